@@ -1,0 +1,42 @@
+#include "io/batch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace io {
+
+void report(std::FILE* err, const char* line) {
+  std::fputs(line, err);
+  std::fputc('\n', err);
+  std::fflush(err);
+}
+
+static void reportFile(const char* name, const char* action, int errnum) {
+  std::string line = std::string(name) + ": " + action + ": " + std::strerror(errnum);
+  report(stderr, line.c_str());
+}
+
+int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
+             Core core) {
+  std::FILE* in = std::freopen(inName, inMode, stdin);
+  const int inErr = errno;
+  std::FILE* out = std::freopen(outName, outMode, stdout);
+  if (out == nullptr) {
+    reportFile(outName, "cannot create", errno);
+    return 1;
+  }
+  int status = 1;
+  if (in == nullptr) {
+    reportFile(inName, "cannot open", inErr);
+  } else {
+    status = core(in, out, stderr);
+  }
+  if (std::fclose(out) != 0 && status == 0) {
+    reportFile(outName, "cannot write", errno);
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace io

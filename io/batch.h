@@ -1,0 +1,47 @@
+// How every program runs: its core reads one input stream and writes one output stream,
+// and turns every fault into one line on the error stream and exit status 1.
+// runBatch binds the fixed files the way every program does; runGuarded wraps a core's work.
+#pragma once
+
+#include <cstdio>
+#include <new>
+
+#include "io/reader.h"
+#include "io/writer.h"
+
+namespace io {
+
+// A program's core: reads `in`, writes `out`, reports on `err`; returns the exit status.
+using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
+
+// Rebinds stdin to inName, then stdout to outName (created empty before anything is read),
+// runs core on them and closes stdout. Open and close failures are reported on stderr.
+int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
+             Core core);
+
+void report(std::FILE* err, const char* line);
+
+// Runs work(), then flushes `out`. A fault ends the run: it is reported on `err`, what was
+// written so far is flushed (a failure there is a second line) and 1 is returned; else 0.
+template <class Work>
+int runGuarded(Writer& out, std::FILE* err, Work&& work) {
+  try {
+    work();
+    out.flush();
+    return 0;
+  } catch (const InputError& e) {
+    report(err, e.what());
+    try {
+      out.flush();
+    } catch (const OutputError& we) {
+      report(err, we.what());
+    }
+  } catch (const OutputError& e) {
+    report(err, e.what());
+  } catch (const std::bad_alloc&) {
+    report(err, "out of memory");
+  }
+  return 1;
+}
+
+}  // namespace io

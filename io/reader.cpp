@@ -1,0 +1,152 @@
+#include "io/reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace io {
+namespace {
+
+constexpr size_t kPreviewMax = 40;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string quote(std::string_view bytes) {
+  std::string q = "'";
+  for (size_t i = 0; i < bytes.size() && i < kPreviewMax; ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c >= 0x7f || c == '\'' || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      q += hex;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  if (bytes.size() > kPreviewMax) q += "...";
+  return q + "'";
+}
+
+Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
+    : file_(file), name_(std::move(name)), buf_(blockSize == 0 ? 1 : blockSize) {
+  cur_ = end_ = buf_.data();
+}
+
+void Reader::fail(Position at, std::string_view message) const {
+  throw InputError(name_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                   ": " + std::string(message));
+}
+
+void Reader::failFile(std::string_view message) const {
+  throw InputError(name_ + ": " + std::string(message));
+}
+
+Position Reader::here() const {
+  return {line_, base_ + (cur_ - buf_.data()) - lineStart_ + 1};
+}
+
+bool Reader::refill() {
+  base_ += end_ - buf_.data();
+  size_t got = std::fread(buf_.data(), 1, buf_.size(), file_);
+  cur_ = buf_.data();
+  end_ = cur_ + got;
+  if (got == 0 && std::ferror(file_)) {
+    failFile(std::string("cannot read: ") + std::strerror(errno));
+  }
+  return got != 0;
+}
+
+bool Reader::skipSpace() {
+  for (;;) {
+    const char* p = cur_;
+    const char* e = end_;
+    while (p < e && isSpace(*p)) {
+      if (*p == '\n') {
+        ++line_;
+        lineStart_ = base_ + (p - buf_.data()) + 1;
+      }
+      ++p;
+    }
+    cur_ = p;
+    if (p < e) return true;
+    if (!refill()) return false;
+  }
+}
+
+bool Reader::continueToken() {
+  if (preview_.size() < kPreviewMax + 1) {
+    size_t room = kPreviewMax + 1 - preview_.size();
+    size_t have = static_cast<size_t>(end_ - tokenBegin_);
+    preview_.append(tokenBegin_, have < room ? have : room);
+  }
+  bool more = refill();
+  tokenBegin_ = cur_;
+  return more;
+}
+
+void Reader::failToken(Position at, std::string_view what, std::string_view why) {
+  // Finish the token, as far as the message quotes it.
+  auto kept = [&] { return preview_.size() + static_cast<size_t>(cur_ - tokenBegin_); };
+  for (;;) {
+    while (cur_ < end_ && !isSpace(*cur_) && kept() <= kPreviewMax) ++cur_;
+    if (cur_ < end_ || kept() > kPreviewMax || !continueToken()) break;
+  }
+  std::string bytes = preview_;
+  bytes.append(tokenBegin_, static_cast<size_t>(cur_ - tokenBegin_));
+  fail(at, "expected " + std::string(what) + ", found " + quote(bytes) + std::string(why));
+}
+
+int32_t Reader::readInt32(std::string_view what) {
+  if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
+  const Position at = last_ = here();
+  tokenBegin_ = cur_;
+  preview_.clear();
+
+  bool negative = false;
+  if (*cur_ == '+' || *cur_ == '-') {
+    negative = *cur_ == '-';
+    ++cur_;
+  }
+  // Digits, across blocks if need be; the value saturates just above the 32-bit range.
+  constexpr uint64_t kCap = uint64_t{1} << 31;
+  uint64_t value = 0;
+  bool sawDigit = false;
+  for (;;) {
+    const char* p = cur_;
+    const char* e = end_;
+    while (p < e && isDigit(*p)) {
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
+      if (value > kCap) value = kCap + 1;
+      ++p;
+    }
+    sawDigit = sawDigit || p != cur_;
+    cur_ = p;
+    if (p < e || !continueToken()) break;
+  }
+  bool ended = cur_ == end_ || isSpace(*cur_);
+  if (!sawDigit || !ended) failToken(at, std::string(what) + " (an integer)", "");
+  if (value > (negative ? kCap : kCap - 1)) {
+    failToken(at, std::string(what) + " (a 32-bit integer)", ", which is out of range");
+  }
+  return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
+}
+
+Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {
+  if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
+  const Position at = last_ = here();
+  out.clear();
+  for (;;) {
+    const char* p = cur_;
+    const char* e = end_;
+    while (p < e && !isSpace(*p)) ++p;
+    size_t room = maxLen + 1 - out.size();
+    size_t have = static_cast<size_t>(p - cur_);
+    out.append(cur_, have < room ? have : room);
+    cur_ = p;
+    if (p < e || out.size() > maxLen || !refill()) break;
+  }
+  return at;
+}
+
+}  // namespace io

@@ -1,0 +1,15 @@
+// The isosceles program's core: reads the colouring and the recolouring queries from `in`,
+// writes the count after every query to `out` and the processor time to `err`.
+// O(n + q), memory bounded by the counter and two I/O blocks. Returns the exit status.
+#pragma once
+
+#include <cstdio>
+
+namespace isosceles {
+
+inline constexpr const char* kInputName = "triangles.in";
+inline constexpr const char* kOutputName = "triangles.out";
+
+int run(std::FILE* in, std::FILE* out, std::FILE* err);
+
+}  // namespace isosceles

@@ -1,0 +1,37 @@
+// Helpers that run a program's core in-process on given bytes, or a built program in a
+// scratch folder, and collect its exit status, output file and error stream.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/batch.h"
+
+namespace testing_support {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(std::FILE* f);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+
+// Runs core with `input` as its input stream; output and error go to temporary files.
+RunResult runCore(io::Core core, std::string_view input);
+
+struct Scratch {
+  std::optional<std::string> input;  // no input file when empty
+  bool outputToDevFull = false;      // the output file is a link to /dev/full
+  bool inputIsFolder = false;
+};
+
+// Runs the built program `binary` in a new scratch folder holding inName (from scratch).
+RunResult runBinary(const std::string& binary, const std::string& inName,
+                    const std::string& outName, const Scratch& scratch);
+
+}  // namespace testing_support
