@@ -1,7 +1,11 @@
 # Thin front end over CMake presets. CI=true turns compiler warnings into errors.
 export STRICT := $(if $(CI),ON,OFF)
 
-.PHONY: all deps release run test clean
+# Seconds per fuzz target: `make fuzz` runs long, `make test` only a smoke run.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 10
+
+.PHONY: all deps release asan fuzz-build run test fuzz lint clean
 
 all: release
 
@@ -12,11 +16,30 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release
 
+# The whole suite again with AddressSanitizer (leaks included) and UBSan.
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+
+fuzz-build:
+	@bash scripts/deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
 run: release
 	@bash scripts/run-examples.sh build/release
 
-test: release
+test: release asan fuzz-build
 	ctest --preset release
+	ctest --preset asan
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SMOKE_SECONDS)
+
+fuzz: fuzz-build
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+lint:
+	@bash scripts/deps.sh lint
+	@bash scripts/lint.sh
 
 clean:
 	rm -rf build

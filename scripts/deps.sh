@@ -21,9 +21,10 @@ need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev
 need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
 if [[ "$want" == fuzz || "$want" == all ]]; then
   need_cmd clang++ clang
-  need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
+  need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
 fi
 if [[ "$want" == lint || "$want" == all ]]; then
+  need_cmd clang++ clang  # clang-tidy reads the clang build's compile commands too
   need_cmd clang-tidy clang-tidy
   need_cmd clang-format clang-format
   need_cmd cppcheck cppcheck
