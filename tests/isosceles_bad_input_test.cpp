@@ -1,0 +1,95 @@
+// Input that people cut short, write on another system or generate wrongly, run through the
+// isosceles core in-process: a truncation at every token boundary, control bytes inside
+// tokens, CRLF line ends and megabyte-long tokens. Each ends with one positioned message and
+// the answers computed before the fault, or, where the bytes are still good, with answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "isosceles/driver.h"
+#include "tests/support.h"
+
+namespace {
+
+using testing_support::runCore;
+using testing_support::RunResult;
+
+// Cutting a good file after each token (and the whitespace after it) leaves a file whose
+// next token is missing: the message names it at the file's end, earlier answers stay.
+TEST(IsoscelesBadInput, TruncatedAtEveryTokenBoundary) {
+  const std::vector<std::string> tokens = {"6", "4", "BBBBBB", "1", "1", "4", "2"};
+  const std::vector<std::string> missing = {
+      "the vertex count", "the number of queries", "the colour string", "a vertex number",
+      "a vertex number",  "a vertex number",       "a vertex number"};
+  const std::vector<std::string> answers = {"4\n", "8\n", "4\n", "2\n"};
+  for (const std::string sep : {" ", "\n", "\r\n"}) {
+    std::string input;
+    std::string out;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      SCOPED_TRACE("cut before token " + std::to_string(k + 1) + ", separator size " +
+                   std::to_string(sep.size()));
+      const RunResult r = runCore(isosceles::run, input);
+      const bool lines = sep != " ";
+      const size_t line = lines ? k + 1 : 1;
+      const size_t column = lines ? 1 : input.size() + 1;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "triangles.in:" + std::to_string(line) + ":" + std::to_string(column) +
+                           ": expected " + missing[k] + ", found end of input\n");
+      EXPECT_EQ(r.out, out);
+      input += tokens[k] + sep;
+      if (k >= 3) out += answers[k - 3];
+    }
+    const RunResult whole = runCore(isosceles::run, input);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out, out);
+  }
+}
+
+TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
+  const std::string megaNines(size_t{1} << 20, '9');
+  const std::string megaZeros(size_t{1} << 20, '0');
+  const struct {
+    std::string name;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;  // the whole stream, or its start for the timing line
+  } cases[] = {
+      {"NUL inside the colour string", std::string("6 1\nBB\0BBB 1", 11), 1, "",
+       "triangles.in:2:3: expected colour 'B' or 'W' for vertex 3, found '\\x00'\n"},
+      {"NUL after a vertex number", std::string("6 2 BBBBBB 1 4\0", 15), 1, "4\n",
+       "triangles.in:1:14: expected a vertex number (an integer), found '4\\x00'\n"},
+      {"DEL inside the query count", "6 1\x7f BBBBBB 1", 1, "",
+       "triangles.in:1:3: expected the number of queries (an integer), found '1\\x7f'\n"},
+      {"escape byte before the colour string",
+       "6 1 \x1b"
+       "BBBBBB 1",
+       1, "", "triangles.in:1:5: expected colour 'B' or 'W' for vertex 1, found '\\x1b'\n"},
+      // \r is whitespace, so CRLF files read as their LF twins; columns count bytes.
+      {"CRLF with a bad query", "6 2\r\nBBBBBB\r\n1\r\nx\r\n", 1, "4\n",
+       "triangles.in:4:1: expected a vertex number (an integer), found 'x'\n"},
+      {"a megabyte of nines", "6 1 BBBBBB " + megaNines, 1, "",
+       "triangles.in:1:12: expected a vertex number (a 32-bit integer), found '" +
+           megaNines.substr(0, 40) + "...', which is out of range\n"},
+      {"a megabyte of zeros, then 1", "6 1 BBBBBB " + megaZeros + "1", 0, "4\n", ""},
+      {"a megabyte of junk as the vertex count", megaZeros + "x 1 BBBBBB 1", 1, "",
+       "triangles.in:1:1: expected the vertex count (an integer), found '" +
+           megaZeros.substr(0, 40) + "...'\n"},
+      {"only whitespace", "\n \r\n\t\v\f", 1, "",
+       "triangles.in:3:4: expected the vertex count, found end of input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = runCore(isosceles::run, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.status == 0) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // the timing line only
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+}  // namespace
