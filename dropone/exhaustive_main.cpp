@@ -2,5 +2,6 @@
 #include "io/batch.h"
 
 int main() {
-  return io::runBatch(dropone::kInputName, "rt", dropone::kOutputName, "wt", dropone::runExhaustive);
+  return io::runBatch(dropone::kInputName, "rt", dropone::kOutputName, "wt",
+                      dropone::runExhaustive);
 }

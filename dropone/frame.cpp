@@ -34,8 +34,8 @@ void grow(std::vector<int32_t>& x, int32_t n, io::Reader& in) {
   try {
     x.reserve(cap);
   } catch (const std::bad_alloc&) {
-    in.failFile("out of memory holding " + std::to_string(cap) + " numbers (n = " +
-                std::to_string(n) + ")");
+    in.failFile("out of memory holding " + std::to_string(cap) +
+                " numbers (n = " + std::to_string(n) + ")");
   }
 }
 

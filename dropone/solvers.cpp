@@ -46,8 +46,7 @@ int runLinear(std::FILE* in, std::FILE* out, std::FILE* err) {
 }
 
 int runLinearNoLast(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return runFrame(in, out, err,
-                  [](const int32_t* x, int32_t n) { return fastsolve(x, n, false); });
+  return runFrame(in, out, err, [](const int32_t* x, int32_t n) { return fastsolve(x, n, false); });
 }
 
 }  // namespace dropone
