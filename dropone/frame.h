@@ -4,7 +4,6 @@
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -18,29 +17,20 @@ inline constexpr const char* kInputName = "gcd.in";
 inline constexpr const char* kOutputName = "gcd.out";
 
 // The divisor of the running value g and x; gcd(g, 0) = g, so a zero is neutral.
+// Euclid by remainders, except that a value larger than the running one is first reduced
+// by it: the running value is usually the smaller, and that saves a division per step.
 inline int32_t gcd(int32_t g, int32_t x) {
   uint32_t a = static_cast<uint32_t>(g);
   uint32_t b = static_cast<uint32_t>(x);
   if (b == 0) return g;
   if (a == 0) return x;
-  // One division first: the running value is usually small, and then it is all the work.
-  if (b > a) {
-    b %= a;
-    if (b == 0) return g;
+  if (b > a) b %= a;
+  while (b != 0) {
+    const uint32_t r = a % b;
+    a = b;
+    b = r;
   }
-  // Binary GCD on what is left: shifts and subtractions only.
-  const int shift = std::countr_zero(a | b);
-  a >>= std::countr_zero(a);
-  do {
-    b >>= std::countr_zero(b);
-    if (a > b) {
-      const uint32_t t = a;
-      a = b;
-      b = t;
-    }
-    b -= a;
-  } while (b != 0);
-  return static_cast<int32_t>(a << shift);
+  return static_cast<int32_t>(a);
 }
 
 // A removal: 1-based position p and the divisor v of the numbers that remain.
