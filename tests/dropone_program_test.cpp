@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +19,7 @@ using testing_support::Scratch;
 const std::vector<std::string> kPrograms = {DROPONE_EXHAUSTIVE, DROPONE_LINEAR,
                                             DROPONE_LINEAR_NOLAST};
 
-Scratch withInput(std::string bytes) {
-  return Scratch{std::move(bytes), false, false};
-}
+Scratch withInput(std::string bytes) { return Scratch{std::move(bytes), false, false}; }
 
 TEST(DroponeProgramEnds, AnswersTheExample) {
   for (const std::string& program : kPrograms) {
@@ -41,9 +38,9 @@ struct BadInput {
 
 TEST(DroponeProgramEnds, RejectsBadInput) {
   const std::vector<BadInput> rows = {
-      {"missing file", Scratch{std::nullopt, false, false},
+      {"missing file", testing_support::noInputFile(),
        "gcd.in: cannot open: No such file or directory\n"},
-      {"input is a folder", Scratch{std::nullopt, false, true},
+      {"input is a folder", testing_support::inputFolder(),
        "gcd.in: cannot read: Is a directory\n"},
       {"empty", withInput(""), "gcd.in:1:1: expected the count of numbers n, found end of input\n"},
       {"ends early", withInput("5\n12 18 24\n"),
@@ -78,7 +75,7 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
 
 TEST(DroponeProgramEnds, ReportsAFailedWrite) {
   for (const std::string& program : kPrograms) {
-    const Scratch s{"3 2 4 8", true, false};
+    const Scratch s = testing_support::outputToFullDisk("3 2 4 8");
     const auto r = runBinary(program, "gcd.in", "gcd.out", s);
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_NE(r.err.find("gcd.out"), std::string::npos) << r.err;
