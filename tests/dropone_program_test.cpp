@@ -83,6 +83,19 @@ TEST(DroponeProgramEnds, ReportsAFailedWrite) {
   }
 }
 
+// AddressSanitizer reserves terabytes of address space, so a capped run cannot even start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanCapAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCanCapAddressSpace = false;
+#else
+constexpr bool kCanCapAddressSpace = true;
+#endif
+#else
+constexpr bool kCanCapAddressSpace = true;
+#endif
+
 // Runs program in a scratch folder holding gcd.in, with its address space capped.
 struct Limited {
   int status;
@@ -108,6 +121,7 @@ Limited runLimited(const std::string& program, const std::string& input, int kib
 // An n that lies costs memory only for the numbers that came: in 64 MiB of address space a
 // program that believed n = 2,000,000,000 (8 GB of numbers) could not get that far.
 TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
+  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
   for (const std::string& program : kPrograms) {
     const auto r = runLimited(program, "2000000000 4 6 8", 64 * 1024);
     EXPECT_EQ(r.status, 1) << program;
@@ -122,6 +136,7 @@ TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
 // Memory that runs out while the numbers arrive, or later for the prefix/suffix arrays, is
 // reported as such with exit 1. 4,000,000 numbers take 16 MB; the arrays 32 MB more.
 TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
+  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
   const int32_t n = 4000000;
   std::string in = std::to_string(n) + "\n";
   in.reserve(in.size() + 2 * static_cast<size_t>(n));
