@@ -111,6 +111,8 @@ TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
       {testing_support::inputFolder(), "", "triangles.in: cannot read: Is a directory"},
       {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"), "",
        "triangles.out: cannot write: No space left on device"},
+      {testing_support::outputFolder("6 1 BBBBBB 1"), "",
+       "triangles.out: cannot create: Is a directory"},
       {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"), "",
        "triangles.in:1:15: expected a vertex number, found end of input\n"
        "triangles.out: cannot write: No space left on device"},
