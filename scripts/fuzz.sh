@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for SECONDS each, starting from its seeds in
 # fuzz/corpus/<target>/. New inputs go to BUILD_DIR/fuzz-corpus/, crashes to
-# BUILD_DIR/fuzz-crashes/<target>/; each target's output goes to a log that is shown only
+# BUILD_DIR/fuzz-crashes/<target>/. fuzz/<program>.dict, where there is one, gives the
+# tokens of that program's input. Each target's output goes to a log that is shown only
 # when it fails. Prints how many inputs each target ran.
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
@@ -23,8 +24,12 @@ for seeds in "$root"/fuzz/corpus/*/; do
   crashes="$build/fuzz-crashes/$target"
   log="$build/fuzz-logs/$target.log"
   mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+  program="${target#fuzz_}"
+  program="${program%%_*}"
+  dict=()
+  if [[ -f "$root/fuzz/$program.dict" ]]; then dict=(-dict="$root/fuzz/$program.dict"); fi
   if "$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$crashes/" "$corpus" "$seeds" >"$log" 2>&1; then
+      "${dict[@]}" -artifact_prefix="$crashes/" "$corpus" "$seeds" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
     echo "fuzz: $target ok, ${runs:-?} inputs in ${seconds} s"
   else
