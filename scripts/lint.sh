@@ -26,7 +26,7 @@ if ((status != 0)); then cat build/clang-tidy.log; fi
 
 echo "lint: cppcheck"
 cppcheck --quiet --std=c++20 --language=c++ -I . --enable=warning,performance,portability \
-  --error-exitcode=1 --inline-suppr "${sources[@]}" || status=1
+  --error-exitcode=1 --inline-suppr --library=googletest "${sources[@]}" || status=1
 
 echo "lint: clang-format"
 clang-format --dry-run --Werror "${all[@]}" || status=1

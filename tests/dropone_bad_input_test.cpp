@@ -13,6 +13,7 @@ namespace {
 
 using testing_support::runCore;
 using testing_support::RunResult;
+using namespace std::string_literals;  // "...\0..."s keeps the NUL bytes
 
 const io::Core kCores[] = {dropone::runExhaustive, dropone::runLinear, dropone::runLinearNoLast};
 
@@ -61,9 +62,9 @@ TEST(DroponeBadInput, ControlBytesLineEndsAndHugeTokens) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"NUL inside a number", std::string("3\n4 1\0002 8\n", 11), 1, "",
+      {"NUL inside a number", "3\n4 1\0002 8\n"s, 1, "",
        "gcd.in:2:3: expected number 2 of 3 (an integer), found '1\\x002'\n"},
-      {"NUL as the last byte", std::string("2 4 6\0", 6), 1, "",
+      {"NUL as the last byte", "2 4 6\0"s, 1, "",
        "gcd.in:1:5: expected number 2 of 2 (an integer), found '6\\x00'\n"},
       {"bell inside the count", "2\a 4 6", 1, "",
        "gcd.in:1:1: expected the count of numbers n (an integer), found '2\\x07'\n"},

@@ -14,6 +14,7 @@ namespace {
 
 using testing_support::runCore;
 using testing_support::RunResult;
+using namespace std::string_literals;  // "...\0..."s keeps the NUL bytes
 
 // Cutting a good file after each token (and the whitespace after it) leaves a file whose
 // next token is missing: the message names it at the file's end, earlier answers stay.
@@ -56,9 +57,9 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
     std::string out;
     std::string err;  // the whole stream, or its start for the timing line
   } cases[] = {
-      {"NUL inside the colour string", std::string("6 1\nBB\0BBB 1", 11), 1, "",
+      {"NUL inside the colour string", "6 1\nBB\0BBB 1"s, 1, "",
        "triangles.in:2:3: expected colour 'B' or 'W' for vertex 3, found '\\x00'\n"},
-      {"NUL after a vertex number", std::string("6 2 BBBBBB 1 4\0", 15), 1, "4\n",
+      {"NUL after a vertex number", "6 2 BBBBBB 1 4\0"s, 1, "4\n",
        "triangles.in:1:14: expected a vertex number (an integer), found '4\\x00'\n"},
       {"DEL inside the query count", "6 1\x7f BBBBBB 1", 1, "",
        "triangles.in:1:3: expected the number of queries (an integer), found '1\\x7f'\n"},
