@@ -17,12 +17,12 @@ echo "lint: clang-tidy"
 tidy_one() {  # source
   local db=build/release
   [[ "$1" == fuzz/* ]] && db=build/fuzz
-  clang-tidy --quiet -p "$db" "$1" 2>/dev/null
+  clang-tidy --quiet -p "$db" "$1" 2>&1
 }
 export -f tidy_one
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} bash -c 'tidy_one "$1"' _ {} \
   >build/clang-tidy.log || status=1
-if ((status != 0)); then cat build/clang-tidy.log; fi
+if ((status != 0)); then grep -v "warnings\? generated\.$" build/clang-tidy.log; fi
 
 echo "lint: cppcheck"
 cppcheck --quiet --std=c++20 --language=c++ -I . --enable=warning,performance,portability \
