@@ -1,0 +1,50 @@
+// Inputs that fuzzing once broke the code with, kept so the fault cannot return. Each test
+// says what went wrong; the asan suite turns an out-of-bounds read back into a failure.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "io/reader.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// An inline number parse that reads a sign and sixteen digits as two 8-byte words looked at
+// the byte after them even when the token ended exactly at the block's end, one byte past
+// the buffer. Here the longest such token, after a first number that fills the block, ends
+// at the block's edge, continues or not in the next block, and must read as the whole token.
+TEST(FuzzRegression, NumberEndingAtABlockEdge) {
+  const struct {
+    std::string head;  // ends at the block edge
+    std::string tail;  // starts the next block
+    int32_t value;
+  } cases[] = {
+      {"+0000000000000012", "3 7", 123},
+      {"-0000000000000012", " 7", -12},
+      {"0000000000000000", "7 7", 7},
+      {"+000000002147483", "647 7", 2147483647},
+  };
+  for (const auto& c : cases) {
+    for (size_t block = c.head.size() + 2; block <= c.head.size() + 9; ++block) {
+      SCOPED_TRACE(c.head + "|" + c.tail + " in blocks of " + std::to_string(block));
+      std::string input = "5";
+      input.append(block - c.head.size() - 1, ' ');
+      input += c.head + c.tail;
+      std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+      std::fwrite(input.data(), 1, input.size(), f.get());
+      std::rewind(f.get());
+      io::Reader r(f.get(), "in.txt", block);
+      EXPECT_EQ(r.readInt32("a number"), 5);
+      EXPECT_EQ(r.readInt32("a number"), c.value);
+      EXPECT_EQ(r.lastToken().column, static_cast<int64_t>(block - c.head.size()) + 1);
+      EXPECT_EQ(r.readInt32("a number"), 7);
+    }
+  }
+}
+
+}  // namespace
