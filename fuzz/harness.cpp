@@ -1,5 +1,8 @@
 #include "fuzz/harness.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,10 +19,25 @@ std::string closeMemstream(std::FILE* f, char*& buf, size_t& len) {
 
 }  // namespace
 
+std::FILE* openInput(const uint8_t* data, size_t size, std::string& bytes) {
+  if (size % 2 == 0) {
+    static const int fd = memfd_create("fuzz-input", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0 ||
+        pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+      return nullptr;
+    }
+    const int copy = dup(fd);
+    std::FILE* f = copy < 0 ? nullptr : fdopen(copy, "r");
+    if (f != nullptr) std::rewind(f);
+    return f;
+  }
+  bytes.assign(reinterpret_cast<const char*>(data), size);
+  return fmemopen(bytes.data(), size, "r");  // size is odd, so never the empty buffer
+}
+
 Run runCore(io::Core core, const uint8_t* data, size_t size) {
-  // fmemopen refuses a zero-length buffer on some libcs; /dev/null is an empty file everywhere.
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::FILE* in = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
+  std::string bytes;
+  std::FILE* in = openInput(data, size, bytes);
   char* outBuf = nullptr;
   size_t outLen = 0;
   char* errBuf = nullptr;

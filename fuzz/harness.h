@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ struct Run {
 };
 
 Run runCore(io::Core core, const uint8_t* data, size_t size);
+
+// The bytes as an input stream. The programs read a named file, which a reader may measure
+// (fstat) to plan its memory, while a memory stream has no descriptor and reads like a pipe:
+// even lengths get a regular in-memory file, odd ones a memory stream over `bytes`, so both
+// kinds are fuzzed and a failing input replays the same way. nullptr when neither opens.
+std::FILE* openInput(const uint8_t* data, size_t size, std::string& bytes);
 
 // Reports `what` on stderr and aborts, which libFuzzer records as a crash, keeping the input
 // that caused it. check() does so when ok is false.

@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 3;
 
   const fuzzing::Tokens ref = fuzzing::tokenize(data, size);
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
-  check(f != nullptr, "cannot open a memory stream");
+  std::string bytes;
+  std::FILE* f = fuzzing::openInput(data, size, bytes);
+  check(f != nullptr, "cannot open the input");
   {
     io::Reader r(f, kName, block);
     for (size_t k = 0;; ++k) {
