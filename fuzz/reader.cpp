@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 3;
 
   const fuzzing::Tokens ref = fuzzing::tokenize(data, size);
-  std::string bytes;
-  std::FILE* f = fuzzing::openInput(data, size, bytes);
+  // A memory stream: the reader never measures its file, and this keeps the runs fast.
+  // fmemopen refuses an empty buffer on some libcs, /dev/null is empty everywhere.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
   {
     io::Reader r(f, kName, block);
