@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "io/reader.h"
 #include "io/writer.h"
@@ -21,8 +22,8 @@ int runBatch(const char* inName, const char* inMode, const char* outName, const 
 
 void report(std::FILE* err, const char* line);
 
-// Runs work(), then flushes `out`. A fault ends the run: it is reported on `err`, what was
-// written so far is flushed (a failure there is a second line) and 1 is returned; else 0.
+// Runs work(), then flushes `out`. A fault ends the run: what was written so far is flushed,
+// the fault is reported on `err` (a failed flush is a second line) and 1 is returned; else 0.
 template <class Work>
 int runGuarded(Writer& out, std::FILE* err, Work&& work) {
   try {
@@ -30,12 +31,14 @@ int runGuarded(Writer& out, std::FILE* err, Work&& work) {
     out.flush();
     return 0;
   } catch (const InputError& e) {
-    report(err, e.what());
+    std::string lost;  // the answers so far reach the file before the message is written
     try {
       out.flush();
     } catch (const OutputError& we) {
-      report(err, we.what());
+      lost = we.what();
     }
+    report(err, e.what());
+    if (!lost.empty()) report(err, lost.c_str());
   } catch (const OutputError& e) {
     report(err, e.what());
   } catch (const std::bad_alloc&) {

@@ -34,17 +34,15 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
 }
 
 void Reader::fail(Position at, std::string_view message) const {
-  throw InputError(name_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-                   ": " + std::string(message));
+  throw InputError(name_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+                   std::string(message));
 }
 
 void Reader::failFile(std::string_view message) const {
   throw InputError(name_ + ": " + std::string(message));
 }
 
-Position Reader::here() const {
-  return {line_, base_ + (cur_ - buf_.data()) - lineStart_ + 1};
-}
+Position Reader::here() const { return {line_, base_ + (cur_ - buf_.data()) - lineStart_ + 1}; }
 
 bool Reader::refill() {
   base_ += end_ - buf_.data();

@@ -62,12 +62,12 @@ class Reader {
   std::vector<char> buf_;
   const char* cur_;
   const char* end_;
-  int64_t base_ = 0;       // input offset of buf_[0]
+  int64_t base_ = 0;  // input offset of buf_[0]
   int64_t line_ = 1;
   int64_t lineStart_ = 0;  // input offset of the current line's first byte
   Position last_ = {1, 1};
   const char* tokenBegin_ = nullptr;
-  std::string preview_;    // bytes of the current token from earlier blocks, capped
+  std::string preview_;  // bytes of the current token from earlier blocks, capped
 };
 
 // Quotes the first 40 bytes of a token for a message, escaping control bytes, with "..."

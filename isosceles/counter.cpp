@@ -13,11 +13,11 @@ int64_t curAns = 0;
 namespace {
 
 // Derived from n alone at load, so that change needs no division.
-int32_t K = 0;           // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
-int32_t half = 0;        // n / 2
-int32_t third = 0;       // n / 3
+int32_t K = 0;      // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
+int32_t half = 0;   // n / 2
+int32_t third = 0;  // n / 3
 bool even = false;
-bool byThree = false;    // n is a multiple of 3
+bool byThree = false;  // n is a multiple of 3
 
 int32_t wrap(int32_t i) { return i >= n ? i - n : i; }
 

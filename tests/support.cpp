@@ -56,8 +56,11 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   std::string tmpl = (fs::temp_directory_path() / "run-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
   const fs::path dir = tmpl;
-  if (scratch.inputIsFolder) fs::create_directory(dir / inName);
-  if (scratch.input) writeFile((dir / inName).string(), *scratch.input);
+  if (scratch.inputIsFolder) {
+    fs::create_directory(dir / inName);
+  } else if (!scratch.inputMissing) {
+    writeFile((dir / inName).string(), scratch.input);
+  }
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
 
   const std::string command =

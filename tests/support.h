@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +24,17 @@ void writeFile(const std::string& path, std::string_view bytes);
 RunResult runCore(io::Core core, std::string_view input);
 
 struct Scratch {
-  std::optional<std::string> input;  // no input file when empty
-  bool outputToDevFull = false;      // the output file is a link to /dev/full
-  bool inputIsFolder = false;
+  std::string input;
+  bool inputMissing = false;     // no input file at all
+  bool inputIsFolder = false;    // the input name is a folder
+  bool outputToDevFull = false;  // the output file is a link to /dev/full
 };
+
+inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
+inline Scratch inputFolder() { return {.input = "", .inputIsFolder = true}; }
+inline Scratch outputToFullDisk(std::string input) {
+  return {.input = std::move(input), .outputToDevFull = true};
+}
 
 // Runs the built program `binary` in a new scratch folder holding inName (from scratch).
 RunResult runBinary(const std::string& binary, const std::string& inName,

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "isosceles/counter.h"
+
+namespace {
+
+using isosceles::answer;
+using isosceles::change;
+using isosceles::fastsolve;
+using isosceles::slowsolve;
+
+struct State {
+  int32_t n, sum, sum0, sum1, eq;
+  int64_t curAns;
+  bool operator==(const State&) const = default;
+};
+
+State state() {
+  using namespace isosceles;
+  return {n, sum, sum0, sum1, eq, curAns};
+}
+
+std::ostream& operator<<(std::ostream& os, const State& s) {
+  return os << "{n " << s.n << " sum " << s.sum << " sum0 " << s.sum0 << " sum1 " << s.sum1
+            << " eq " << s.eq << " curAns " << s.curAns << "}";
+}
+
+TEST(Counter, CountsKnownColourings) {
+  const struct {
+    std::string colours;
+    int64_t count;
+  } cases[] = {
+      {"", 0},       {"B", 0},          {"W", 0},         {"BW", 0},
+      {"WW", 0},     {"BBB", 1},        {"BBW", 0},       {"BBBB", 4},
+      {"BWBW", 0},   {"BBBBB", 10},     {"BBBBBB", 8},    {"WBWBWB", 2},
+      {"WWBWWB", 0}, {"BBBBBBBBB", 30}, {"BWBBWBBWB", 3}, {std::string(12, 'W'), 52},
+  };
+  for (const auto& c : cases) {
+    fastsolve(c.colours);
+    EXPECT_EQ(answer(), c.count) << c.colours;
+    EXPECT_EQ(slowsolve(c.colours), c.count) << c.colours;
+  }
+}
+
+TEST(Counter, LoadAgreesWithDirectCountOnEveryShortColouring) {
+  for (int len = 0; len <= 13; ++len) {
+    for (uint32_t mask = 0; mask < (1u << len); ++mask) {
+      std::string s(static_cast<size_t>(len), 'B');
+      for (int i = 0; i < len; ++i) {
+        if ((mask >> i) & 1u) s[static_cast<size_t>(i)] = 'W';
+      }
+      fastsolve(s);
+      ASSERT_EQ(answer(), slowsolve(s)) << s;
+    }
+  }
+}
+
+TEST(Counter, FlipsFromTheDocumentedStart) {
+  fastsolve("BBBBBB");
+  const std::pair<int32_t, int64_t> steps[] = {{0, 4}, {0, 8}, {3, 4}, {1, 2}};
+  for (const auto& [vertex, count] : steps) {
+    change(vertex);
+    EXPECT_EQ(answer(), count) << "after flipping " << vertex;
+  }
+}
+
+// Every flip must leave the state a fresh load of the current colouring would give.
+TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 400; ++round) {
+    const int len = 1 + static_cast<int>(rng() % 40);
+    std::string s(static_cast<size_t>(len), 'B');
+    for (char& c : s) c = (rng() % 3 == 0) ? 'W' : 'B';
+    fastsolve(s);
+    for (int step = 0; step < 30; ++step) {
+      const auto i = static_cast<int32_t>(rng() % static_cast<uint32_t>(len));
+      change(i);
+      s[static_cast<size_t>(i)] = s[static_cast<size_t>(i)] == 'W' ? 'B' : 'W';
+      const State flipped = state();
+      ASSERT_EQ(answer(), slowsolve(s)) << s;
+      fastsolve(s);
+      ASSERT_EQ(flipped, state()) << s;
+    }
+  }
+}
+
+TEST(Counter, FlippingTwiceRestoresEveryMember) {
+  for (const std::string s : {"W", "BW", "WBW", "BBWWBW", "WWWWWWWWW", "BWBBWWBWBBWB"}) {
+    fastsolve(s);
+    const State before = state();
+    for (int32_t i = 0; i < static_cast<int32_t>(s.size()); ++i) {
+      change(i);
+      change(i);
+      ASSERT_EQ(state(), before) << s << " vertex " << i;
+    }
+  }
+}
+
+// With one colour every isosceles triangle counts: n * floor((n - 1) / 2), equilateral ones
+// once; one odd vertex takes away the 3 * floor((n - 1) / 2) triangles through it.
+TEST(Counter, CountsBeyond32BitsAtFullCapacity) {
+  const int64_t n = isosceles::kCapacity;
+  const int64_t perApex = (n - 1) / 2;
+  fastsolve(std::string(static_cast<size_t>(n), 'W'));
+  EXPECT_EQ(answer(), n * perApex);
+  EXPECT_GT(answer(), int64_t{1} << 31);
+  change(12345);
+  EXPECT_EQ(answer(), n * perApex - 3 * perApex);
+  change(12345);
+  EXPECT_EQ(answer(), n * perApex);
+}
+
+}  // namespace

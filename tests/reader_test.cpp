@@ -1,0 +1,144 @@
+#include "io/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File fileWith(const std::string& bytes) {
+  File f(std::tmpfile());
+  std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+  std::rewind(f.get());
+  return f;
+}
+
+std::string errorOf(const std::string& bytes, size_t block = io::Reader::kDefaultBlock) {
+  File f = fileWith(bytes);
+  io::Reader r(f.get(), "in.txt", block);
+  try {
+    for (;;) r.readInt32("a number");
+  } catch (const io::InputError& e) {
+    return e.what();
+  }
+}
+
+TEST(Reader, SplitsOnEveryWhitespaceKindAcrossAnyBlockSize) {
+  const std::string input = " \t12\n-7\v+3\f\r\n0042  ABC 2147483647\r\n-2147483648";
+  for (size_t block = 1; block <= 12; ++block) {
+    SCOPED_TRACE(block);
+    File f = fileWith(input);
+    io::Reader r(f.get(), "in.txt", block);
+    EXPECT_EQ(r.readInt32("x"), 12);
+    EXPECT_EQ(r.readInt32("x"), -7);
+    EXPECT_EQ(r.readInt32("x"), 3);
+    EXPECT_EQ(r.readInt32("x"), 42);
+    std::string word;
+    const io::Position at = r.readToken(word, 10, "a word");
+    EXPECT_EQ(word, "ABC");
+    EXPECT_EQ(at.line, 3);
+    EXPECT_EQ(at.column, 7);
+    EXPECT_EQ(r.readInt32("x"), 2147483647);
+    EXPECT_EQ(r.readInt32("x"), -2147483648);
+    EXPECT_EQ(r.lastToken().line, 4);
+    EXPECT_EQ(r.lastToken().column, 1);
+    EXPECT_THROW(r.readInt32("x"), io::InputError);
+  }
+}
+
+TEST(Reader, AcceptsWhatFormattedExtractionAccepts) {
+  const struct {
+    std::string token;
+    int32_t value;
+  } cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"+0", 0},
+      {"007", 7},
+      {"+2147483647", 2147483647},
+      {"-2147483648", -2147483648},
+      {std::string(5000, '0') + "42", 42},
+      {"-" + std::string(5000, '0') + "2147483648", -2147483648},
+  };
+  for (const auto& c : cases) {
+    for (size_t block : {size_t{3}, io::Reader::kDefaultBlock}) {
+      File f = fileWith(c.token);
+      io::Reader r(f.get(), "in.txt", block);
+      EXPECT_EQ(r.readInt32("x"), c.value) << c.token.substr(0, 20) << " block " << block;
+    }
+  }
+}
+
+TEST(Reader, RejectsTokensThatAreNotWholly32BitIntegers) {
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"12abc", "in.txt:1:1: expected a number (an integer), found '12abc'"},
+      {"1 2\n 3x", "in.txt:2:2: expected a number (an integer), found '3x'"},
+      {"abc", "in.txt:1:1: expected a number (an integer), found 'abc'"},
+      {"+", "in.txt:1:1: expected a number (an integer), found '+'"},
+      {"- 5", "in.txt:1:1: expected a number (an integer), found '-'"},
+      {"--1", "in.txt:1:1: expected a number (an integer), found '--1'"},
+      {"1-2", "in.txt:1:1: expected a number (an integer), found '1-2'"},
+      {"0x10", "in.txt:1:1: expected a number (an integer), found '0x10'"},
+      {"1.5", "in.txt:1:1: expected a number (an integer), found '1.5'"},
+      {std::string("7\r\n8\0009", 6),
+       "in.txt:2:1: expected a number (an integer), found '8\\x009'"},
+      {"2147483648",
+       "in.txt:1:1: expected a number (a 32-bit integer), found '2147483648', which is out of "
+       "range"},
+      {"-2147483649",
+       "in.txt:1:1: expected a number (a 32-bit integer), found '-2147483649', which is out of "
+       "range"},
+      {"  99999999999999999999999",
+       "in.txt:1:3: expected a number (a 32-bit integer), found '99999999999999999999999', "
+       "which is out of range"},
+      {"", "in.txt:1:1: expected a number, found end of input"},
+      {"5\n\n  ", "in.txt:3:3: expected a number, found end of input"},
+  };
+  for (const auto& c : cases) {
+    for (size_t block : {size_t{1}, size_t{4}, io::Reader::kDefaultBlock}) {
+      EXPECT_EQ(errorOf(c.input, block), c.message) << "block " << block;
+    }
+  }
+}
+
+TEST(Reader, QuotesOnlyTheStartOfAHugeBadToken) {
+  const std::string digits(1 << 20, '9');
+  const std::string message = errorOf("1 " + digits, 4096);
+  EXPECT_EQ(message, "in.txt:1:3: expected a number (a 32-bit integer), found '" +
+                         std::string(40, '9') + "...', which is out of range");
+}
+
+TEST(Reader, KeepsAtMostOneByteBeyondTheTokenLimit) {
+  for (size_t block : {size_t{2}, size_t{7}, io::Reader::kDefaultBlock}) {
+    File f = fileWith("abcdef gh");
+    io::Reader r(f.get(), "in.txt", block);
+    std::string s;
+    r.readToken(s, 4, "a word");
+    EXPECT_EQ(s, "abcde");
+  }
+}
+
+TEST(Reader, ReportsAFileThatCannotBeRead) {
+  File f(std::fopen("/", "r"));
+  ASSERT_NE(f, nullptr);
+  io::Reader r(f.get(), "in.txt");
+  try {
+    r.readInt32("x");
+    FAIL() << "no error";
+  } catch (const io::InputError& e) {
+    EXPECT_EQ(std::string(e.what()), "in.txt: cannot read: Is a directory");
+  }
+}
+
+}  // namespace
