@@ -95,7 +95,7 @@ void Reader::failToken(Position at, std::string_view what, std::string_view why)
   fail(at, "expected " + std::string(what) + ", found " + quote(bytes) + std::string(why));
 }
 
-int32_t Reader::readInt32(std::string_view what) {
+int32_t Reader::readInt32Slow(std::string_view what) {
   if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
   const Position at = last_ = here();
   tokenBegin_ = cur_;

@@ -4,9 +4,11 @@
 // size whatever the input's length. Every fault throws InputError with a full message.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,7 +39,37 @@ class Reader {
 
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
   // `what` names the value in messages ("the number of queries").
-  int32_t readInt32(std::string_view what);
+  int32_t readInt32(std::string_view what) {
+    const char* p = cur_;
+    while (p < end_ && isSpace(*p)) {
+      if (*p == '\n') {
+        ++line_;
+        lineStart_ = base_ + (p - buf_.data()) + 1;
+      }
+      ++p;
+    }
+    cur_ = p;
+    // Inline, a token of at most a sign and ten digits that ends inside the block; anything
+    // else (a longer token, a block edge, an error) takes the general path from its start.
+    if (end_ - p > kShortToken) {
+      const char* t = p + (*p == '-' || *p == '+');
+      const char* const digits = t;
+      uint64_t value = 0;
+      t += leadingDigits(t, value);
+      if (t - digits == 8) {
+        for (int more = 0; more < 2 && static_cast<unsigned char>(*t - '0') < 10; ++more, ++t) {
+          value = value * 10 + static_cast<unsigned char>(*t - '0');
+        }
+      }
+      const bool negative = *p == '-';
+      if (t != digits && isSpace(*t) && value <= kMaxMagnitude + negative) {
+        last_ = {line_, base_ + (p - buf_.data()) - lineStart_ + 1};
+        cur_ = t;
+        return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
+      }
+    }
+    return readInt32Slow(what);
+  }
 
   // The next token, of any bytes but whitespace, into `out`: at most maxLen + 1 bytes are
   // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
@@ -51,6 +83,35 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
+  static constexpr ptrdiff_t kShortToken = 11;  // a sign and ten digits
+  static constexpr uint64_t kMaxMagnitude = INT32_MAX;
+
+  // The number of decimal digits (at most 8) that t[0..7] starts with, and their value.
+  static ptrdiff_t leadingDigits(const char* t, uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+      ptrdiff_t len = 0;
+      for (; len < 8 && static_cast<unsigned char>(t[len] - '0') < 10; ++len) {
+        value = value * 10 + static_cast<unsigned char>(t[len] - '0');
+      }
+      return len;
+    }
+    // Eight bytes at once: a byte is a digit when, less '0', it is below 10.
+    uint64_t x;
+    std::memcpy(&x, t, 8);
+    x ^= 0x3030303030303030u;
+    constexpr uint64_t kHigh = 0xf0f0f0f0f0f0f0f0u;
+    constexpr uint64_t kLow = 0x0f0f0f0f0f0f0f0fu;
+    const uint64_t notDigit = (x & kHigh) | (((x & kLow) + 0x0606060606060606u) & kHigh);
+    const int len = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+    if (len == 0) return 0;
+    x <<= 64 - 8 * len;  // the digits to the top, zeros (leading zero digits) below
+    x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+    x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+    value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+    return len;
+  }
+
+  int32_t readInt32Slow(std::string_view what);
   bool skipSpace();      // moves to the next token's first byte; false at end of input
   bool refill();         // reads the next block; false at end of input
   bool continueToken();  // refill inside a token, keeping a preview of its bytes

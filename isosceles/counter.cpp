@@ -3,7 +3,7 @@
 namespace isosceles {
 
 int32_t n = 0;
-int32_t a[kCapacity] = {};
+uint64_t colours[kCapacity / 64] = {};
 int32_t sum = 0;
 int32_t sum0 = 0;
 int32_t sum1 = 0;
@@ -21,7 +21,7 @@ bool byThree = false;  // n is a multiple of 3
 
 int32_t wrap(int32_t i) { return i >= n ? i - n : i; }
 
-int32_t opp(int32_t i) { return even ? a[wrap(i + half)] : 0; }
+int32_t opp(int32_t i) { return even ? colour(wrap(i + half)) : 0; }
 
 int64_t baseTerm() {
   if (!even) return int64_t{sum} * (sum - 1) / 2;
@@ -40,15 +40,18 @@ int64_t fastsolve(std::string s) {
   K = (n - 1) - (even ? 1 : 0) + L;
 
   sum = sum0 = sum1 = 0;
+  for (int32_t w = 0; w < (n + 63) / 64; ++w) colours[w] = 0;
   for (int32_t i = 0; i < n; ++i) {
-    a[i] = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
-    sum += a[i];
-    (i % 2 == 0 ? sum0 : sum1) += a[i];
+    const int32_t bit = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
+    colours[i >> 6] |= uint64_t(bit) << (i & 63);
+    sum += bit;
+    (i % 2 == 0 ? sum0 : sum1) += bit;
   }
   int64_t T = int64_t{n} * L;
   for (int32_t i = 0; i < n; ++i) {
-    T -= int64_t{a[i] * K};
-    T += int64_t{a[i] * (sum - a[i] - opp(i))};
+    const int32_t bit = colour(i);
+    T -= int64_t{bit * K};
+    T += int64_t{bit * (sum - bit - opp(i))};
   }
 
   eq = 0;
@@ -62,25 +65,32 @@ int64_t fastsolve(std::string s) {
   return curAns;
 }
 
+// Branch-free on the vertex: the parity and the equilateral test are arithmetic, because
+// random queries make any branch on them a coin toss.
 void change(int32_t i) {
-  const int32_t b = a[i];
-  const int32_t e = b ^ 1;
-  const int32_t d = e - b;
-  int32_t j = 0;
-  int32_t k = 0;
-  if (byThree) {
-    j = wrap(i + third);
-    k = wrap(j + third);
-    if (a[j] == b && a[k] == b) --eq;
-  }
+  const int32_t b = colour(i);
+  const int32_t d = 1 - 2 * b;  // +1 when i turns W, -1 when it turns B
   int64_t r = curAns - int64_t{K * d};
   r += int64_t{2 * (sum - b - opp(i)) * d};
-  r -= baseTerm();
+  // The base pairs: s(s - 1) grows by d(2s + d - 1) when s moves by d.
+  const int32_t odd = i & 1;
+  const int32_t side = sum0 + (sum1 - sum0) * odd;  // arithmetic, not a branch
+  if (even) {
+    r += int64_t{d} * (2 * side + d - 1);
+  } else {
+    r += int64_t{d} * (2 * sum + d - 1) / 2;
+  }
   sum += d;
-  ((i & 1) != 0 ? sum1 : sum0) += d;
-  curAns = r + baseTerm();
-  a[i] = e;
-  if (byThree && a[j] == e && a[k] == e) ++eq;
+  sum1 += d * odd;
+  sum0 += d * (1 - odd);
+  curAns = r;
+  colours[i >> 6] ^= uint64_t{1} << (i & 63);
+  if (byThree) {
+    // i's equilateral triangle was one colour (b) or becomes one (1 - b).
+    const int32_t j = wrap(i + third);
+    const int32_t others = colour(j) + colour(wrap(j + third));
+    eq += static_cast<int32_t>(others == 2 * (1 - b)) - static_cast<int32_t>(others == 2 * b);
+  }
 }
 
 int64_t slowsolve(const std::string& s) {
