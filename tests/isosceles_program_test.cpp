@@ -4,13 +4,11 @@
 #include <string>
 
 #include "isosceles/counter.h"
-#include "isosceles/driver.h"
 #include "tests/support.h"
 
 namespace {
 
 using testing_support::runBinary;
-using testing_support::runCore;
 using testing_support::RunResult;
 using testing_support::Scratch;
 
@@ -42,7 +40,7 @@ TEST(IsoscelesProgram, WritesOneLinePerQueryOnly) {
       {"1 3 W 1 1 1", "0\n0\n0\n"},
   };
   for (const auto& c : cases) {
-    const RunResult r = runCore(isosceles::run, c.input);
+    const RunResult r = runProgram({.input = c.input});
     EXPECT_EQ(r.status, 0) << c.input << r.err;
     EXPECT_EQ(r.out, c.out) << c.input;
     EXPECT_TRUE(isTimingLine(r.err)) << r.err;
@@ -51,7 +49,7 @@ TEST(IsoscelesProgram, WritesOneLinePerQueryOnly) {
 
 TEST(IsoscelesProgram, RepeatedVertexRestoresTheCountBeforeIt) {
   const std::string colours = "WBBWBWWBWB";
-  const RunResult r = runCore(isosceles::run, "10 3 " + colours + " 3 3 3");
+  const RunResult r = runProgram({.input = "10 3 " + colours + " 3 3 3"});
   std::string flipped = colours;
   flipped[2] = 'W';
   const std::string once = std::to_string(isosceles::slowsolve(flipped)) + "\n";
@@ -60,7 +58,7 @@ TEST(IsoscelesProgram, RepeatedVertexRestoresTheCountBeforeIt) {
 
 TEST(IsoscelesProgram, WritesAnswersAbove32BitsInFull) {
   const std::string colours(size_t{1} << 20, 'W');
-  const RunResult r = runCore(isosceles::run, "1 2 " + colours + " 1 1");
+  const RunResult r = runProgram({.input = "1 2 " + colours + " 1 1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "549753192451\n549754765312\n");
 }
@@ -113,6 +111,8 @@ TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
       {testing_support::inputFolder(), "", "triangles.in: cannot read: Is a directory"},
       {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"), "",
        "triangles.out: cannot write: No space left on device"},
+      {testing_support::outputFolder("6 1 BBBBBB 1"), "",
+       "triangles.out: cannot create: Is a directory"},
       {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"), "",
        "triangles.in:1:15: expected a vertex number, found end of input\n"
        "triangles.out: cannot write: No space left on device"},

@@ -62,12 +62,13 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
     writeFile((dir / inName).string(), scratch.input);
   }
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
+  if (scratch.outputIsFolder) fs::create_directory(dir / outName);
 
   const std::string command =
       "cd '" + dir.string() + "' && '" + binary + "' </dev/null >/dev/null 2>stderr.txt";
   const int raw = std::system(command.c_str());
   RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
-  if (!scratch.outputToDevFull) {
+  if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
     r.out = fs::exists(dir / outName) ? readFile((dir / outName).string()) : "<no output file>";
   }
   r.err = readFile((dir / "stderr.txt").string());

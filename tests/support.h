@@ -28,12 +28,17 @@ struct Scratch {
   bool inputMissing = false;     // no input file at all
   bool inputIsFolder = false;    // the input name is a folder
   bool outputToDevFull = false;  // the output file is a link to /dev/full
+  bool outputIsFolder = false;   // the output name is a folder
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
 inline Scratch inputFolder() { return {.input = "", .inputIsFolder = true}; }
 inline Scratch outputToFullDisk(std::string input) {
   return {.input = std::move(input), .outputToDevFull = true};
+}
+
+inline Scratch outputFolder(std::string input) {
+  return {.input = std::move(input), .outputIsFolder = true};
 }
 
 // Runs the built program `binary` in a new scratch folder holding inName (from scratch).

@@ -1,0 +1,7 @@
+#include "dropone/solvers.h"
+#include "io/batch.h"
+
+int main() {
+  return io::runBatch(dropone::kInputName, "rt", dropone::kOutputName, "wt",
+                      dropone::runExhaustive);
+}

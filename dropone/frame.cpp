@@ -1,0 +1,88 @@
+#include "dropone/frame.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "io/batch.h"
+
+namespace dropone {
+namespace {
+
+constexpr std::string_view kNumber = "a number";
+constexpr size_t kFirstCapacity = 4096;
+
+// The reader names every number kNumber (the loop stays free of string work); on a fault
+// the message is rewritten to say which number and, at the end of input, how many came.
+[[noreturn]] void failNumber(const io::InputError& e, int64_t k, int32_t n) {
+  std::string m = e.what();
+  const std::string generic = ": expected " + std::string(kNumber);
+  const size_t at = m.find(generic);
+  if (at == std::string::npos) throw e;  // a read failure, not about the token
+  m.replace(at, generic.size(),
+            ": expected number " + std::to_string(k) + " of " + std::to_string(n));
+  if (m.ends_with(", found end of input")) {
+    const int64_t read = k - 1;
+    m += " (" + std::to_string(read) + (read == 1 ? " number read)" : " numbers read)");
+  }
+  throw io::InputError(m);
+}
+
+void grow(std::vector<int32_t>& x, int32_t n, io::Reader& in) {
+  const size_t cap = std::min(std::max(kFirstCapacity, 2 * x.capacity()), static_cast<size_t>(n));
+  try {
+    x.reserve(cap);
+  } catch (const std::bad_alloc&) {
+    in.failFile("out of memory holding " + std::to_string(cap) +
+                " numbers (n = " + std::to_string(n) + ")");
+  }
+}
+
+}  // namespace
+
+std::vector<int32_t> readNumbers(io::Reader& in) {
+  const int32_t n = in.readInt32("the count of numbers n");
+  if (n < 2) in.fail(in.lastToken(), "n must be at least 2, found " + std::to_string(n));
+  std::vector<int32_t> x;
+  for (int32_t k = 0; k < n; ++k) {
+    if (x.size() == x.capacity()) grow(x, n, in);
+    int32_t v;
+    try {
+      v = in.readInt32(kNumber);
+    } catch (const io::InputError& e) {
+      failNumber(e, int64_t{k} + 1, n);
+    }
+    if (v < 0) {
+      in.fail(in.lastToken(), "number " + std::to_string(k + 1) + " must not be negative, found " +
+                                  std::to_string(v));
+    }
+    x.push_back(v);
+  }
+  return x;
+}
+
+void writeAnswer(io::Writer& out, Best best) {
+  out.putInt64(best.p);
+  out.putChar(' ');
+  out.putInt64(best.v);
+  out.putChar('\n');
+}
+
+int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Method method) {
+  io::Reader reader(in, kInputName);
+  io::Writer writer(out, kOutputName);
+  return io::runGuarded(writer, err, [&] {
+    const std::vector<int32_t> x = readNumbers(reader);
+    const int32_t n = static_cast<int32_t>(x.size());
+    Best best{1, 0};
+    try {
+      best = method(x.data(), n);
+    } catch (const std::bad_alloc&) {
+      reader.failFile("out of memory solving for " + std::to_string(n) + " numbers");
+    }
+    writeAnswer(writer, best);
+  });
+}
+
+}  // namespace dropone

@@ -1,0 +1,52 @@
+#include "dropone/solvers.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace dropone {
+
+Best slowsolve(const int32_t* x, int32_t n) {
+  int32_t g = x[1];
+  for (int32_t k = 1; k < n; ++k) g = gcd(g, x[k]);
+  Best best{1, g};
+  for (int32_t j = 1; j < n; ++j) {
+    int32_t d = x[0];
+    for (int32_t k = 0; k < n; ++k) {
+      if (k != j) d = gcd(d, x[k]);
+    }
+    consider(best, j + 1, d);
+  }
+  return best;
+}
+
+Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
+  const size_t size = static_cast<size_t>(n);
+  // Every entry is written before it is read, so neither array is zero-filled first.
+  const std::unique_ptr<int32_t[]> preOwner(new int32_t[size]);
+  const std::unique_ptr<int32_t[]> sufOwner(new int32_t[size]);
+  int32_t* pre = preOwner.get();  // pre[k]: divisor of x[0..k]
+  int32_t* suf = sufOwner.get();  // suf[k]: divisor of x[k..n-1]
+  pre[0] = x[0];
+  for (int32_t k = 1; k < n; ++k) pre[k] = gcd(pre[k - 1], x[k]);
+  suf[n - 1] = x[n - 1];
+  for (int32_t k = n - 2; k >= 0; --k) suf[k] = gcd(suf[k + 1], x[k]);
+
+  Best best{1, suf[1]};
+  for (int32_t j = 1; j < n - 1; ++j) consider(best, j + 1, gcd(pre[j - 1], suf[j + 1]));
+  if (withLast) consider(best, n, pre[n - 2]);
+  return best;
+}
+
+int runExhaustive(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, slowsolve);
+}
+
+int runLinear(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, [](const int32_t* x, int32_t n) { return fastsolve(x, n, true); });
+}
+
+int runLinearNoLast(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, [](const int32_t* x, int32_t n) { return fastsolve(x, n, false); });
+}
+
+}  // namespace dropone

@@ -1,0 +1,165 @@
+// The built GCD programs end to end: the example, every kind of bad input (status 1, one
+// message, "gcd.out" created and left empty), a failed write, and memory limits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support.h"
+
+namespace {
+
+using testing_support::runBinary;
+using testing_support::Scratch;
+
+const std::vector<std::string> kPrograms = {DROPONE_EXHAUSTIVE, DROPONE_LINEAR,
+                                            DROPONE_LINEAR_NOLAST};
+
+Scratch withInput(std::string bytes) { return Scratch{std::move(bytes), false, false}; }
+
+TEST(DroponeProgramEnds, AnswersTheExample) {
+  for (const std::string& program : kPrograms) {
+    const auto r = runBinary(program, "gcd.in", "gcd.out", withInput("5\n12 18 24 7 36\n"));
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.out, "4 6\n") << program;
+    EXPECT_EQ(r.err, "") << program;
+  }
+}
+
+struct BadInput {
+  const char* name;
+  Scratch scratch;
+  std::string message;  // the whole stderr line
+};
+
+TEST(DroponeProgramEnds, RejectsBadInput) {
+  const std::vector<BadInput> rows = {
+      {"missing file", testing_support::noInputFile(),
+       "gcd.in: cannot open: No such file or directory\n"},
+      {"input is a folder", testing_support::inputFolder(),
+       "gcd.in: cannot read: Is a directory\n"},
+      {"empty", withInput(""), "gcd.in:1:1: expected the count of numbers n, found end of input\n"},
+      {"ends early", withInput("5\n12 18 24\n"),
+       "gcd.in:3:1: expected number 4 of 5, found end of input (3 numbers read)\n"},
+      {"no numbers", withInput("2"),
+       "gcd.in:1:2: expected number 1 of 2, found end of input (0 numbers read)\n"},
+      {"huge n, short file", withInput("2000000000 1 2 3"),
+       "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers read)\n"},
+      {"not a number", withInput("3\n1 x2 3\n"),
+       "gcd.in:2:3: expected number 2 of 3 (an integer), found 'x2'\n"},
+      {"n not a number", withInput("3.0 1 2 3"),
+       "gcd.in:1:1: expected the count of numbers n (an integer), found '3.0'\n"},
+      {"beyond 32 bits", withInput("3 1 2147483648 3"),
+       "gcd.in:1:5: expected number 2 of 3 (a 32-bit integer), found '2147483648', which is "
+       "out of range\n"},
+      {"n = 1", withInput("1 5"), "gcd.in:1:1: n must be at least 2, found 1\n"},
+      {"n = 0", withInput("0"), "gcd.in:1:1: n must be at least 2, found 0\n"},
+      {"negative n", withInput("-4 1 2 3 4"), "gcd.in:1:1: n must be at least 2, found -4\n"},
+      {"negative number", withInput("3\n4 -2147483648 8\n"),
+       "gcd.in:2:3: number 2 must not be negative, found -2147483648\n"},
+  };
+  for (const BadInput& row : rows) {
+    for (const std::string& program : kPrograms) {
+      SCOPED_TRACE(std::string(row.name) + " / " + program);
+      const auto r = runBinary(program, "gcd.in", "gcd.out", row.scratch);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, row.message);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(DroponeProgramEnds, ReportsAFailedWrite) {
+  for (const std::string& program : kPrograms) {
+    const Scratch s = testing_support::outputToFullDisk("3 2 4 8");
+    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_NE(r.err.find("gcd.out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  }
+}
+
+// AddressSanitizer reserves terabytes of address space, so a capped run cannot even start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanCapAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCanCapAddressSpace = false;
+#else
+constexpr bool kCanCapAddressSpace = true;
+#endif
+#else
+constexpr bool kCanCapAddressSpace = true;
+#endif
+
+// Runs program in a scratch folder holding gcd.in, with its address space capped.
+struct Limited {
+  int status;
+  std::string out, err;
+};
+
+Limited runLimited(const std::string& program, const std::string& input, int kib) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "limit-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  const fs::path dir = tmpl;
+  testing_support::writeFile((dir / "gcd.in").string(), input);
+  const std::string command = "cd '" + dir.string() + "' && ulimit -v " + std::to_string(kib) +
+                              " && '" + program + "' 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  Limited r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+            testing_support::readFile((dir / "gcd.out").string()),
+            testing_support::readFile((dir / "stderr.txt").string())};
+  fs::remove_all(dir);
+  return r;
+}
+
+// An n that lies costs memory only for the numbers that came: in 64 MiB of address space a
+// program that believed n = 2,000,000,000 (8 GB of numbers) could not get that far.
+TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
+  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  for (const std::string& program : kPrograms) {
+    const auto r = runLimited(program, "2000000000 4 6 8", 64 * 1024);
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_EQ(r.err,
+              "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers "
+              "read)\n")
+        << program;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Memory that runs out while the numbers arrive, or later for the prefix/suffix arrays, is
+// reported as such with exit 1. 4,000,000 numbers take 16 MB; the arrays 32 MB more.
+TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
+  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  const int32_t n = 4000000;
+  std::string in = std::to_string(n) + "\n";
+  in.reserve(in.size() + 2 * static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) in += "6 ";
+  struct Row {
+    std::string program;
+    int kib;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {DROPONE_EXHAUSTIVE, 20 * 1024, "gcd.in: out of memory holding "},
+      {DROPONE_LINEAR, 20 * 1024, "gcd.in: out of memory holding "},
+      {DROPONE_LINEAR, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
+      {DROPONE_LINEAR_NOLAST, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program + " in " + std::to_string(row.kib) + " KiB");
+    const auto r = runLimited(row.program, in, row.kib);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, row.message.size()), row.message);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The GCD programs' answers: the documented cases through each core, the gcd step against
+// Euclid, and both methods against an independent oracle on many small random inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dropone/solvers.h"
+#include "tests/support.h"
+
+namespace {
+
+using dropone::Best;
+using testing_support::runCore;
+
+struct Case {
+  std::vector<int32_t> x;
+  std::string exhaustive, linear, nolast;  // the answer line of each program
+};
+
+std::string input(const std::vector<int32_t>& x) {
+  std::string s = std::to_string(x.size()) + "\n";
+  for (int32_t v : x) s += std::to_string(v) + " ";
+  return s + "\n";
+}
+
+TEST(DroponePrograms, DocumentedCases) {
+  const std::vector<Case> cases = {
+      {{4, 6}, "1 6\n", "1 6\n", "1 6\n"},
+      {{6, 6, 6}, "1 6\n", "1 6\n", "1 6\n"},
+      {{0, 0, 0}, "1 0\n", "1 0\n", "1 0\n"},
+      {{0, 5, 10}, "2 10\n", "2 10\n", "2 10\n"},
+      {{6, 4}, "2 6\n", "2 6\n", "1 4\n"},
+      {{8, 12, 5}, "3 4\n", "3 4\n", "1 1\n"},
+      {{3, 6, 9, 12, 5}, "5 3\n", "5 3\n", "1 1\n"},
+      {{2, 4, 6, 8}, "1 2\n", "1 2\n", "1 2\n"},
+      {{7, 14, 28, 21}, "1 7\n", "1 7\n", "1 7\n"},
+      {{12, 18, 24, 7, 36}, "4 6\n", "4 6\n", "4 6\n"},
+      // Values at the top of the range and a zero next to them.
+      {{2147483647, 0, 2147483647}, "1 2147483647\n", "1 2147483647\n", "1 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = input(c.x);
+    SCOPED_TRACE(in);
+    const auto e = runCore(dropone::runExhaustive, in);
+    const auto l = runCore(dropone::runLinear, in);
+    const auto nl = runCore(dropone::runLinearNoLast, in);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(l.status, 0);
+    EXPECT_EQ(nl.status, 0);
+    EXPECT_EQ(e.out, c.exhaustive);
+    EXPECT_EQ(l.out, c.linear);
+    EXPECT_EQ(nl.out, c.nolast);
+    EXPECT_EQ(e.err + l.err + nl.err, "");
+  }
+}
+
+// The step as the task defines it: Euclid by remainders, running value first.
+int32_t euclid(int32_t g, int32_t x) {
+  while (x != 0) {
+    const int32_t r = g % x;
+    g = x;
+    x = r;
+  }
+  return g;
+}
+
+TEST(DroponeGcd, MatchesEuclidOnTheDomain) {
+  const std::vector<int32_t> edges = {0,       1,          2,          3,     4,     6,        12,
+                                      1 << 30, 2147483647, 2147483646, 65536, 65537, 999999937};
+  for (int32_t g : edges) {
+    for (int32_t x : edges) EXPECT_EQ(dropone::gcd(g, x), euclid(g, x)) << g << " " << x;
+  }
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> any(0, 2147483647);
+  std::uniform_int_distribution<int32_t> shift(0, 30);
+  for (int i = 0; i < 200000; ++i) {
+    // Shared powers of two and small values both take their own paths.
+    const int32_t common = int32_t{1} << (shift(rng) % 8);
+    const int32_t g = (any(rng) >> shift(rng)) / common * common;
+    const int32_t x = (any(rng) >> shift(rng)) / common * common;
+    ASSERT_EQ(dropone::gcd(g, x), euclid(g, x)) << g << " " << x;
+  }
+}
+
+// Independent of both methods: each removal's divisor by std::gcd over the others, the
+// first position with the largest value, over positions 1..last.
+Best oracle(const std::vector<int32_t>& x, size_t last) {
+  Best best{0, -1};
+  for (size_t j = 0; j < last; ++j) {
+    int32_t d = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+      if (k != j) d = std::gcd(d, x[k]);
+    }
+    if (d > best.v) best = {static_cast<int32_t>(j + 1), d};
+  }
+  return best;
+}
+
+// Small inputs built to hit the interesting shapes: a common factor with one outlier
+// (anywhere, the last position included), zeros, all equal, and plain random values.
+std::vector<int32_t> randomInput(std::mt19937& rng) {
+  auto pick = [&](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  const int32_t n = pick(2, 9);
+  const int32_t factor = pick(1, 12);
+  std::vector<int32_t> x(static_cast<size_t>(n));
+  for (int32_t& v : x) v = factor * pick(0, 6);
+  switch (pick(0, 4)) {
+    case 0:
+      x[static_cast<size_t>(pick(0, n - 1))] = pick(1, 97);
+      break;
+    case 1:
+      x.back() = pick(1, 97);
+      break;
+    case 2:
+      for (int32_t& v : x) v = pick(0, 2) == 0 ? 0 : v;
+      break;
+    case 3:
+      std::fill(x.begin(), x.end(), x[0]);
+      break;
+    default:
+      for (int32_t& v : x) v = pick(0, 2147483647);
+  }
+  return x;
+}
+
+TEST(DroponeMethods, AgreeWithOracleOnRandomInputs) {
+  std::mt19937 rng(2026);
+  int lastStrictlyBest = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::vector<int32_t> x = randomInput(rng);
+    const int32_t n = static_cast<int32_t>(x.size());
+    const Best all = oracle(x, x.size());
+    const Best others = oracle(x, x.size() - 1);
+    const Best slow = dropone::slowsolve(x.data(), n);
+    const Best fast = dropone::fastsolve(x.data(), n, true);
+    const Best nolast = dropone::fastsolve(x.data(), n, false);
+    const std::string shown = input(x);
+    ASSERT_EQ(slow.p, all.p) << shown;
+    ASSERT_EQ(slow.v, all.v) << shown;
+    ASSERT_EQ(fast.p, all.p) << shown;
+    ASSERT_EQ(fast.v, all.v) << shown;
+    ASSERT_EQ(nolast.p, others.p) << shown;
+    ASSERT_EQ(nolast.v, others.v) << shown;
+    if (all.p == n) ++lastStrictlyBest;
+  }
+  // The comparison above only shows the variant's point if that case came up often.
+  EXPECT_GT(lastStrictlyBest, 1000);
+}
+
+}  // namespace
