@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/hugepages.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -47,7 +48,11 @@ inline void consider(Best& best, int32_t p, int32_t v) {
 
 // Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
 // memory for them) throw io::InputError with the whole message.
-std::vector<int32_t> readNumbers(io::Reader& in);
+// The numbers in huge pages where the kernel offers them: at ten million numbers the page
+// faults of ordinary pages cost as much as reading the numbers.
+using Numbers = std::vector<int32_t, io::HugePageAllocator<int32_t>>;
+
+Numbers readNumbers(io::Reader& in);
 
 void writeAnswer(io::Writer& out, Best best);
 

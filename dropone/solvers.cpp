@@ -3,7 +3,17 @@
 #include <cstddef>
 #include <memory>
 
+#include "io/hugepages.h"
+
 namespace dropone {
+namespace {
+
+struct LargeFree {
+  size_t bytes;
+  void operator()(int32_t* p) const noexcept { io::freeLarge(p, bytes); }
+};
+
+}  // namespace
 
 Best slowsolve(const int32_t* x, int32_t n) {
   int32_t g = x[1];
@@ -20,10 +30,14 @@ Best slowsolve(const int32_t* x, int32_t n) {
 }
 
 Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
-  const size_t size = static_cast<size_t>(n);
+  const size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
   // Every entry is written before it is read, so neither array is zero-filled first.
-  const std::unique_ptr<int32_t[]> preOwner(new int32_t[size]);
-  const std::unique_ptr<int32_t[]> sufOwner(new int32_t[size]);
+  const auto array = [bytes] {
+    return std::unique_ptr<int32_t[], LargeFree>(static_cast<int32_t*>(io::allocateLarge(bytes)),
+                                                 LargeFree{bytes});
+  };
+  const auto preOwner = array();
+  const auto sufOwner = array();
   int32_t* pre = preOwner.get();  // pre[k]: divisor of x[0..k]
   int32_t* suf = sufOwner.get();  // suf[k]: divisor of x[k..n-1]
   pre[0] = x[0];

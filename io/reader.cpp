@@ -1,5 +1,7 @@
 #include "io/reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +42,13 @@ void Reader::fail(Position at, std::string_view message) const {
 
 void Reader::failFile(std::string_view message) const {
   throw InputError(name_ + ": " + std::string(message));
+}
+
+int64_t Reader::tokensLeftBound() const {
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int64_t left = static_cast<int64_t>(st.st_size) - (base_ + (cur_ - buf_.data()));
+  return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
 }
 
 Position Reader::here() const { return {line_, base_ + (cur_ - buf_.data()) - lineStart_ + 1}; }

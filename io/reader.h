@@ -49,17 +49,19 @@ class Reader {
       ++p;
     }
     cur_ = p;
-    // Inline, a token of at most a sign and ten digits that ends inside the block; anything
-    // else (a longer token, a block edge, an error) takes the general path from its start.
-    if (end_ - p > kShortToken) {
+    // Inline, a token of a sign and at most sixteen digits that ends inside the block, read
+    // as two 8-byte words; anything else (a longer token, a block edge, an error) takes the
+    // general path from its start.
+    if (end_ - p > kInlineRoom) {
       const char* t = p + (*p == '-' || *p == '+');
       const char* const digits = t;
       uint64_t value = 0;
       t += leadingDigits(t, value);
       if (t - digits == 8) {
-        for (int more = 0; more < 2 && static_cast<unsigned char>(*t - '0') < 10; ++more, ++t) {
-          value = value * 10 + static_cast<unsigned char>(*t - '0');
-        }
+        uint64_t low = 0;
+        const ptrdiff_t more = leadingDigits(t, low);
+        value = value * kPow10[more] + low;
+        t += more;
       }
       const bool negative = *p == '-';
       if (t != digits && isSpace(*t) && value <= kMaxMagnitude + negative) {
@@ -75,6 +77,10 @@ class Reader {
   // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
 
+  // At most how many tokens are left, from the file's size: -1 when it has none (a pipe).
+  // Lets a caller size an array once instead of growing it.
+  int64_t tokensLeftBound() const;
+
   // Where the token read last starts.
   Position lastToken() const { return last_; }
 
@@ -83,7 +89,9 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
-  static constexpr ptrdiff_t kShortToken = 11;  // a sign and ten digits
+  static constexpr ptrdiff_t kInlineRoom = 16;  // a sign, two words and the byte after them
+  static constexpr uint64_t kPow10[9] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
   static constexpr uint64_t kMaxMagnitude = INT32_MAX;
 
   // The number of decimal digits (at most 8) that t[0..7] starts with, and their value.

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Times the programs against the byte floor and the stream baseline; prints the tables.
+
+Usage: bench/run.py BUILD_DIR [--quick]
+
+Inputs are generated once (seeded) into BUILD_DIR/bench-data and reused; every run happens in
+BUILD_DIR/bench-run. The program, the floor and the baseline run in turn (A B C A B C ...),
+each ratio is the median of the ratios of one round, and every time is a median. Wall time is
+read around fork and wait by bench_timer; peak memory is the child's maximum resident set
+(wait4), which starts from the timer's own small size.
+"""
+
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+MIB = 1024 * 1024
+
+
+def usage():
+    sys.exit("usage: bench/run.py BUILD_DIR [--quick]")
+
+
+class Bench:
+    def __init__(self, build, quick):
+        self.build = os.path.abspath(build)
+        self.quick = quick
+        self.data = os.path.join(self.build, "bench-data")
+        self.scratch = os.path.join(self.build, "bench-run")
+        os.makedirs(self.data, exist_ok=True)
+        os.makedirs(self.scratch, exist_ok=True)
+        self.rounds = 3 if quick else 7
+
+    def tool(self, *parts):
+        path = os.path.join(self.build, *parts)
+        if not os.access(path, os.X_OK):
+            sys.exit(f"bench: {path} is missing; build the release preset first")
+        return path
+
+    # Inputs -----------------------------------------------------------------------------
+
+    def generate(self, name, argv):
+        """BUILD/bench-data/NAME from a generator, unless it is there already."""
+        path = os.path.join(self.data, name)
+        if not os.path.exists(path):
+            tmp = path + ".tmp"
+            with open(tmp, "wb") as out:
+                subprocess.run(argv, stdout=out, check=True)
+            os.replace(tmp, path)
+        return path
+
+    def triangles(self, n, q, seed=1):
+        return self.generate(f"triangles-n{n}-q{q}-s{seed}.in",
+                             [self.tool("tools", "gen_triangles"), str(n), str(q), str(seed)])
+
+    def gcd(self, n, seed=1):
+        return self.generate(f"gcd-n{n}-s{seed}.in",
+                             [self.tool("tools", "gen_gcd"), str(n), str(seed)])
+
+    # Running ----------------------------------------------------------------------------
+
+    def folder(self, input_path, in_name):
+        """A scratch folder holding the input under the name the programs read."""
+        d = os.path.join(self.scratch, os.path.basename(input_path))
+        os.makedirs(d, exist_ok=True)
+        link = os.path.join(d, in_name)
+        if os.path.lexists(link):
+            os.remove(link)
+        try:
+            os.link(input_path, link)
+        except OSError:
+            shutil.copyfile(input_path, link)
+        return d
+
+    def run_once(self, argv, cwd):
+        """(wall seconds, peak resident bytes) of one run; exits on a failed run."""
+        timer = subprocess.run([self.tool("bench", "bench_timer")] + argv, cwd=cwd,
+                               stdin=subprocess.DEVNULL, capture_output=True, check=True)
+        wall, peak, status = timer.stdout.split()
+        if int(status) != 0:
+            sys.exit(f"bench: {' '.join(argv)} in {cwd} exited with {int(status)}: "
+                     f"{timer.stderr.decode(errors='replace').strip()}")
+        return float(wall), int(peak)
+
+    def compare(self, program, input_path, in_name, out_name, baseline_mode, rounds):
+        """Alternated runs of the program, the byte floor and the stream baseline."""
+        d = self.folder(input_path, in_name)
+        prog = self.tool(*program.split("/"))
+        self.run_once([prog], d)  # warms the page cache and tells the output's size
+        out_bytes = os.path.getsize(os.path.join(d, out_name))
+        floor = [self.tool("bench", "bench_floor"), in_name, "floor.out", str(out_bytes)]
+        stream = [self.tool("bench", "bench_stream"), baseline_mode]
+        runs = {"program": [], "floor": [], "stream": []}
+        for _ in range(rounds):
+            runs["program"].append(self.run_once([prog], d))
+            runs["floor"].append(self.run_once(floor, d))
+            if baseline_mode:
+                runs["stream"].append(self.run_once(stream, d))
+        return {
+            "input": os.path.getsize(input_path),
+            "output": out_bytes,
+            "runs": runs,
+        }
+
+    def time_only(self, program, input_path, in_name, rounds, warm=True):
+        d = self.folder(input_path, in_name)
+        prog = self.tool(*program.split("/"))
+        if warm:
+            self.run_once([prog], d)
+        return [self.run_once([prog], d) for _ in range(rounds)]
+
+
+def median(xs):
+    xs = sorted(xs)
+    m = len(xs) // 2
+    return xs[m] if len(xs) % 2 else (xs[m - 1] + xs[m]) / 2
+
+
+def walls(runs):
+    return [w for w, _ in runs]
+
+
+def peak(runs):
+    return max(p for _, p in runs)
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.0f} ms" if seconds >= 0.1 else f"{seconds * 1000:.1f} ms"
+
+
+def mib(b):
+    return f"{b / MIB:.1f} MiB"
+
+
+def table(header, rows):
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    print()
+
+
+def main():
+    args = sys.argv[1:]
+    quick = "--quick" in args
+    args = [a for a in args if a != "--quick"]
+    if len(args) != 1:
+        usage()
+    b = Bench(args[0], quick)
+    checks = []
+
+    def check(ok, text):
+        checks.append(("ok  " if ok else "MISS") + "  " + text)
+
+    # The headline comparisons -----------------------------------------------------------
+    n_tri, q_tri = 1 << 20, 10_000_000
+    n_gcd = 10_000_000
+    print(f"Generating inputs in {b.data} (once) ...", flush=True)
+    tri = b.triangles(n_tri, q_tri)
+    gcd = b.gcd(n_gcd)
+    print("Timing against the byte floor and the stream baseline "
+          f"({b.rounds} alternated rounds) ...", flush=True)
+
+    rows = []
+    results = {}
+    cases = [
+        ("isosceles", "isosceles/isosceles", tri, "triangles.in", "triangles.out", "triangles",
+         q_tri + 3, f"n = 2^20, q = 10^7"),
+        ("dropone_linear", "dropone/dropone_linear", gcd, "gcd.in", "gcd.out", "gcd",
+         n_gcd + 1, "n = 10^7"),
+        ("dropone_linear_nolast", "dropone/dropone_linear_nolast", gcd, "gcd.in", "gcd.out",
+         "gcd", n_gcd + 1, "n = 10^7"),
+    ]
+    for name, program, path, in_name, out_name, mode, tokens, size in cases:
+        r = b.compare(program, path, in_name, out_name, mode, b.rounds)
+        runs = r["runs"]
+        t = median(walls(runs["program"]))
+        vs_stream = median([s / p for (p, _), (s, _) in zip(runs["program"], runs["stream"])])
+        vs_floor = median([p / f for (p, _), (f, _) in zip(runs["program"], runs["floor"])])
+        mbs = r["input"] / MIB / t
+        results[name] = (t, vs_stream, vs_floor, peak(runs["program"]), r)
+        rows.append([name, size, f"{r['input'] / MIB:.0f} MiB", ms(t), f"{mbs:.0f}",
+                     f"{t / tokens * 1e9:.1f}", f"{vs_stream:.2f}x faster",
+                     f"{vs_floor:.2f}x", mib(peak(runs["program"]))])
+        tf = median(walls(runs["floor"]))
+        ts = median(walls(runs["stream"]))
+        rows.append([f"  byte floor", "same bytes", "", ms(tf), f"{r['input'] / MIB / tf:.0f}",
+                     f"{tf / tokens * 1e9:.1f}", "", "", mib(peak(runs["floor"]))])
+        rows.append([f"  stream baseline", "same tokens", "", ms(ts),
+                     f"{r['input'] / MIB / ts:.0f}", f"{ts / tokens * 1e9:.1f}", "", "",
+                     mib(peak(runs["stream"]))])
+
+    # The quadratic reference: long enough to take seconds, two sizes to show n^2.
+    ex_sizes = [10_000, 20_000] if quick else [10_000, 20_000, 40_000]
+    ex = []
+    for n in ex_sizes:
+        runs = b.time_only("dropone/dropone_exhaustive", b.gcd(n), "gcd.in", 3, warm=False)
+        t = median(walls(runs))
+        ex.append((n, t))
+        rows.append(["dropone_exhaustive", f"n = {n:,}", f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB",
+                     ms(t), "", f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(runs))])
+
+    print()
+    print("Programs against their yardsticks (median wall time; ratios are medians of the "
+          "per-round ratios):")
+    print()
+    table(["program", "input", "size", "median wall", "MB/s", "ns/token",
+           "vs stream baseline", "vs byte floor", "peak memory"], rows)
+
+    # Scaling ----------------------------------------------------------------------------
+    sizes = [100_000, 1_000_000, 10_000_000] if quick else \
+        [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
+    print("Scaling (median wall time over the input; isosceles with n = q / 10 vertices):",
+          flush=True)
+    print()
+    srows = []
+    plot = []
+    for size in sizes:
+        n_vertices = min(max(size // 10, 1), 1 << 20)
+        t_runs = b.time_only("isosceles/isosceles", b.triangles(n_vertices, size), "triangles.in",
+                             b.rounds)
+        g_runs = b.time_only("dropone/dropone_linear", b.gcd(size), "gcd.in", b.rounds)
+        tt, tg = median(walls(t_runs)), median(walls(g_runs))
+        plot.append((size, tt / size * 1e9, tg / size * 1e9))
+        srows.append([f"{size:,}", ms(tt), f"{tt / size * 1e9:.1f}", mib(peak(t_runs)),
+                      ms(tg), f"{tg / size * 1e9:.1f}", mib(peak(g_runs))])
+    table(["queries / numbers", "isosceles", "ns/query", "peak", "dropone_linear", "ns/number",
+           "peak"], srows)
+
+    # Targets ----------------------------------------------------------------------------
+    t, s, f, p, _ = results["isosceles"]
+    check(s >= 3, f"isosceles at least 3x faster than the stream baseline: {s:.2f}x")
+    check(f <= 4, f"isosceles at most 4x the byte floor: {f:.2f}x")
+    check(p < 16 * MIB, f"isosceles peak memory under 16 MiB: {mib(p)}")
+    t, s, f, p, _ = results["dropone_linear"]
+    check(s >= 3, f"dropone_linear at least 3x faster than the stream baseline: {s:.2f}x")
+    limit = 3 * 4 * n_gcd + 16 * MIB
+    check(p <= limit, f"dropone_linear peak memory within 3 arrays of n + 16 MiB "
+                      f"({mib(limit)}): {mib(p)}")
+    (n0, t0), (n1, t1) = ex[0], ex[-1]
+    exponent = math.log(t1 / t0) / math.log(n1 / n0)
+    check(1.8 <= exponent <= 2.2,
+          f"dropone_exhaustive grows as n^2: time ~ n^{exponent:.2f} from n = {n0:,} to {n1:,}")
+    for col, name in ((1, "isosceles"), (2, "dropone_linear")):
+        per = [row[col] for row in plot]
+        spread = max(per) / min(per)
+        check(spread <= 2, f"{name} time per token flat from {sizes[0]:,} to {sizes[-1]:,}: "
+                           f"{min(per):.1f} to {max(per):.1f} ns ({spread:.2f}x)")
+    print("Targets:")
+    for c in checks:
+        print("  " + c)
+    print()
+
+    # The scaling plot, where gnuplot is installed.
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot:
+        dat = os.path.join(b.build, "bench-scaling.dat")
+        with open(dat, "w") as out:
+            for size, a, g in plot:
+                out.write(f"{size} {a:.3f} {g:.3f}\n")
+        svg = os.path.join(b.build, "bench-scaling.svg")
+        script = (f"set terminal svg size 720,420; set output '{svg}';"
+                  "set logscale x; set xlabel 'queries / numbers';"
+                  "set ylabel 'ns per token'; set yrange [0:*]; set key top right;"
+                  f"plot '{dat}' using 1:2 with linespoints title 'isosceles',"
+                  f"'{dat}' using 1:3 with linespoints title 'dropone\\_linear'")
+        subprocess.run([gnuplot, "-e", script], check=True)
+        print(f"Scaling plot: {svg}")
+    else:
+        print("Scaling plot: skipped (gnuplot is not installed)")
+    return 0 if all(c.startswith("ok") for c in checks) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
