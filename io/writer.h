@@ -68,8 +68,8 @@ class Writer {
  private:
   // Eight decimal digits of v < 10^8, the first in the lowest byte, as values 0..9: the
   // divisions by 10^4, 100 and 10 done on all lanes at once by multiply and shift.
-  static uint64_t eightDigits(uint64_t v) {
-    uint64_t x = v / 10000 | (v % 10000) << 32;
+  static uint64_t eightDigits(uint32_t v) {
+    uint64_t x = v / 10000 | uint64_t{v % 10000} << 32;
     uint64_t y = ((x * 10486) >> 20) & 0x0000007f0000007fu;
     x = y | (x - y * 100) << 16;
     y = ((x * 103) >> 10) & 0x000f000f000f000fu;
@@ -95,17 +95,20 @@ class Writer {
     const int len = digitCount(u);
     char* const end = out + len;
     if (len <= 8) {
-      store8(out, eightDigits(u) >> (8 * (8 - len)));
+      store8(out, eightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - len)));
       return end;
     }
+    const uint64_t high = u / k8;
+    const auto low = static_cast<uint32_t>(u - high * k8);
     // The leading group first: its 8-byte store reaches into the groups after it.
     if (len <= 16) {
-      store8(out, eightDigits(u / k8) >> (8 * (16 - len)));
+      store8(out, eightDigits(static_cast<uint32_t>(high)) >> (8 * (16 - len)));
     } else {
-      store8(out, eightDigits(u / (k8 * k8)) >> (8 * (24 - len)));
-      store8(end - 16, eightDigits(u / k8 % k8));
+      const uint64_t top = high / k8;
+      store8(out, eightDigits(static_cast<uint32_t>(top)) >> (8 * (24 - len)));
+      store8(end - 16, eightDigits(static_cast<uint32_t>(high - top * k8)));
     }
-    store8(end - 8, eightDigits(u % k8));
+    store8(end - 8, eightDigits(low));
     return end;
   }
 

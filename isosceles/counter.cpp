@@ -5,21 +5,21 @@ namespace isosceles {
 int32_t n = 0;
 uint64_t colours[kCapacity / 64] = {};
 int32_t sum = 0;
-int32_t sum0 = 0;
-int32_t sum1 = 0;
+int32_t paritySums[2] = {};
 int32_t eq = 0;
 int64_t curAns = 0;
 
+namespace derived {
+int32_t K = 0;
+int32_t half = 0;
+int32_t third = 0;
+bool even = false;
+bool byThree = false;
+}  // namespace derived
+
 namespace {
 
-// Derived from n alone at load, so that change needs no division.
-int32_t K = 0;      // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
-int32_t half = 0;   // n / 2
-int32_t third = 0;  // n / 3
-bool even = false;
-bool byThree = false;  // n is a multiple of 3
-
-int32_t wrap(int32_t i) { return i >= n ? i - n : i; }
+using namespace derived;
 
 int32_t opp(int32_t i) { return even ? colour(wrap(i + half)) : 0; }
 
@@ -63,34 +63,6 @@ int64_t fastsolve(std::string s) {
   }
   curAns = T + baseTerm();
   return curAns;
-}
-
-// Branch-free on the vertex: the parity and the equilateral test are arithmetic, because
-// random queries make any branch on them a coin toss.
-void change(int32_t i) {
-  const int32_t b = colour(i);
-  const int32_t d = 1 - 2 * b;  // +1 when i turns W, -1 when it turns B
-  int64_t r = curAns - int64_t{K * d};
-  r += int64_t{2 * (sum - b - opp(i)) * d};
-  // The base pairs: s(s - 1) grows by d(2s + d - 1) when s moves by d.
-  const int32_t odd = i & 1;
-  const int32_t side = sum0 + (sum1 - sum0) * odd;  // arithmetic, not a branch
-  if (even) {
-    r += int64_t{d} * (2 * side + d - 1);
-  } else {
-    r += int64_t{d} * (2 * sum + d - 1) / 2;
-  }
-  sum += d;
-  sum1 += d * odd;
-  sum0 += d * (1 - odd);
-  curAns = r;
-  colours[i >> 6] ^= uint64_t{1} << (i & 63);
-  if (byThree) {
-    // i's equilateral triangle was one colour (b) or becomes one (1 - b).
-    const int32_t j = wrap(i + third);
-    const int32_t others = colour(j) + colour(wrap(j + third));
-    eq += static_cast<int32_t>(others == 2 * (1 - b)) - static_cast<int32_t>(others == 2 * b);
-  }
 }
 
 int64_t slowsolve(const std::string& s) {
