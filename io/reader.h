@@ -41,10 +41,10 @@ class Reader {
   // `what` names the value in messages ("the number of queries").
   int32_t readInt32(std::string_view what) {
     const char* p = cur_;
-    while (p < end_ && isSpace(*p)) {
+    while (isSpace(*p)) {  // stops at end_ at the latest: *end_ is a sentinel
       if (*p == '\n') {
         ++line_;
-        lineStart_ = base_ + (p - buf_.data()) + 1;
+        lineBias_ = (p - buf_.data()) + 1;
       }
       ++p;
     }
@@ -65,7 +65,7 @@ class Reader {
       }
       const bool negative = *p == '-';
       if (t != digits && isSpace(*t) && value <= kMaxMagnitude + negative) {
-        last_ = {line_, base_ + (p - buf_.data()) - lineStart_ + 1};
+        last_ = {line_, (p - buf_.data()) - lineBias_ + 1};
         cur_ = t;
         return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
       }
@@ -133,7 +133,7 @@ class Reader {
   const char* end_;
   int64_t base_ = 0;  // input offset of buf_[0]
   int64_t line_ = 1;
-  int64_t lineStart_ = 0;  // input offset of the current line's first byte
+  int64_t lineBias_ = 0;  // where the current line starts, as an index into buf_ (maybe < 0)
   Position last_ = {1, 1};
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped

@@ -47,9 +47,31 @@ class Writer {
     cur_ = formatSigned(cur_, v);
   }
   // v and a line end.
+  // v and a line end. Keeps the digits above the last eight of the previous value, so
+  // that a run of close values (counts that move a little per line) formats them once.
   void putLine(int64_t v) {
     if (end_ - cur_ < kNumberRoom + 1) drain();
-    char* p = formatSigned(cur_, v);
+    char* p = cur_;
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+      *p++ = '-';
+      u = 0 - u;
+    }
+    constexpr uint64_t k8 = 100000000;
+    const uint64_t high = u / k8;
+    if (u < k8 || high >= k8 || std::endian::native != std::endian::little) {
+      p = formatUnsigned(p, u);
+    } else {
+      if (high != high_) {
+        high_ = high;
+        highLength_ = digitCount(high);
+        highDigits_ = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - highLength_));
+      }
+      store8(p, highDigits_);
+      p += highLength_;
+      store8(p, eightDigits(static_cast<uint32_t>(u - high * k8)));
+      p += 8;
+    }
     *p = '\n';
     cur_ = p + 1;
   }
@@ -130,6 +152,9 @@ class Writer {
   char* cur_;
   char* end_;
   bool failed_ = false;
+  uint64_t high_ = 0;  // the digits above the last eight of putLine's last value, if 1..10^8-1
+  uint64_t highDigits_ = 0;
+  int highLength_ = 0;
 };
 
 }  // namespace io

@@ -71,6 +71,28 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
   }
 }
 
+// putLine keeps the digits above the last eight from one value to the next: a walk of small
+// steps across group edges, signs and widths must still print every value afresh.
+TEST(Writer, PrintsRunsOfCloseValues) {
+  std::mt19937_64 rng(11);
+  std::vector<int64_t> values;
+  for (int64_t start : {int64_t{137438953472}, int64_t{99999990}, int64_t{-100000005},
+                        int64_t{9999999999999990}, int64_t{100000000}}) {
+    int64_t v = start;
+    for (int k = 0; k < 300; ++k) {
+      v += static_cast<int64_t>(rng() % 13) - 6;
+      values.push_back(v);
+    }
+  }
+  std::string expected;
+  for (int64_t x : values) expected += std::to_string(x) + "\n";
+  EXPECT_EQ(written(64,
+                    [&](io::Writer& out) {
+                      for (int64_t x : values) out.putLine(x);
+                    }),
+            expected);
+}
+
 TEST(Writer, KeepsTextAndNumbersInOrder) {
   EXPECT_EQ(written(40,
                     [](io::Writer& out) {
