@@ -36,18 +36,20 @@ Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
     return std::unique_ptr<int32_t[], LargeFree>(static_cast<int32_t*>(io::allocateLarge(bytes)),
                                                  LargeFree{bytes});
   };
-  const auto preOwner = array();
   const auto sufOwner = array();
-  int32_t* pre = preOwner.get();  // pre[k]: divisor of x[0..k]
   int32_t* suf = sufOwner.get();  // suf[k]: divisor of x[k..n-1]
-  pre[0] = x[0];
-  for (int32_t k = 1; k < n; ++k) pre[k] = gcd(pre[k - 1], x[k]);
   suf[n - 1] = x[n - 1];
   for (int32_t k = n - 2; k >= 0; --k) suf[k] = gcd(suf[k + 1], x[k]);
 
+  // Each prefix divisor is needed once, in order: a running value serves, and saves the
+  // array's n entries (and the clearing of their pages, a third of the run at 10^7).
+  int32_t pre = x[0];  // divisor of x[0..j-1]
   Best best{1, suf[1]};
-  for (int32_t j = 1; j < n - 1; ++j) consider(best, j + 1, gcd(pre[j - 1], suf[j + 1]));
-  if (withLast) consider(best, n, pre[n - 2]);
+  for (int32_t j = 1; j < n - 1; ++j) {
+    consider(best, j + 1, gcd(pre, suf[j + 1]));
+    pre = gcd(pre, x[j]);
+  }
+  if (withLast) consider(best, n, pre);
   return best;
 }
 
