@@ -209,16 +209,19 @@ def main():
     print("Programs against their yardsticks (median wall time; ratios are medians of the "
           "per-round ratios):")
     print()
-    table(["program", "input", "size", "median wall", "MB/s", "ns/token",
+    table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
            "vs stream baseline", "vs byte floor", "peak memory"], rows)
 
     # Scaling ----------------------------------------------------------------------------
     sizes = [100_000, 1_000_000, 10_000_000] if quick else \
         [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
-    print("Scaling (median wall time over the input; isosceles with n = q / 10 vertices):",
-          flush=True)
+    print("Scaling (median wall time; isosceles with n = q / 10 vertices; 'net' takes away the "
+          "start-up, the time of a run on the smallest input):", flush=True)
     print()
-    srows = []
+    start_t = median(walls(b.time_only("isosceles/isosceles", b.triangles(1, 0), "triangles.in",
+                                       b.rounds)))
+    start_g = median(walls(b.time_only("dropone/dropone_linear", b.gcd(2), "gcd.in", b.rounds)))
+    srows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
     plot = []
     for size in sizes:
         n_vertices = min(max(size // 10, 1), 1 << 20)
@@ -226,11 +229,12 @@ def main():
                              b.rounds)
         g_runs = b.time_only("dropone/dropone_linear", b.gcd(size), "gcd.in", b.rounds)
         tt, tg = median(walls(t_runs)), median(walls(g_runs))
-        plot.append((size, tt / size * 1e9, tg / size * 1e9))
-        srows.append([f"{size:,}", ms(tt), f"{tt / size * 1e9:.1f}", mib(peak(t_runs)),
-                      ms(tg), f"{tg / size * 1e9:.1f}", mib(peak(g_runs))])
-    table(["queries / numbers", "isosceles", "ns/query", "peak", "dropone_linear", "ns/number",
-           "peak"], srows)
+        net_t, net_g = (tt - start_t) / size * 1e9, (tg - start_g) / size * 1e9
+        plot.append((size, net_t, net_g))
+        srows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peak(t_runs)),
+                      ms(tg), f"{net_g:.1f}", mib(peak(g_runs))])
+    table(["queries / numbers", "isosceles", "net ns/query", "peak", "dropone_linear",
+           "net ns/number", "peak"], srows)
 
     # Targets ----------------------------------------------------------------------------
     t, s, f, p, _ = results["isosceles"]
@@ -249,8 +253,9 @@ def main():
     for col, name in ((1, "isosceles"), (2, "dropone_linear")):
         per = [row[col] for row in plot]
         spread = max(per) / min(per)
-        check(spread <= 2, f"{name} time per token flat from {sizes[0]:,} to {sizes[-1]:,}: "
-                           f"{min(per):.1f} to {max(per):.1f} ns ({spread:.2f}x)")
+        check(spread <= 1.5, f"{name} net time per token flat from {sizes[0]:,} to "
+                             f"{sizes[-1]:,}: {min(per):.1f} to {max(per):.1f} ns "
+                             f"(within {spread:.2f}x)")
     print("Targets:")
     for c in checks:
         print("  " + c)
@@ -266,7 +271,7 @@ def main():
         svg = os.path.join(b.build, "bench-scaling.svg")
         script = (f"set terminal svg size 720,420; set output '{svg}';"
                   "set logscale x; set xlabel 'queries / numbers';"
-                  "set ylabel 'ns per token'; set yrange [0:*]; set key top right;"
+                  "set ylabel 'net ns per token'; set yrange [0:*]; set key top right;"
                   f"plot '{dat}' using 1:2 with linespoints title 'isosceles',"
                   f"'{dat}' using 1:3 with linespoints title 'dropone\\_linear'")
         subprocess.run([gnuplot, "-e", script], check=True)
