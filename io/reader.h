@@ -49,19 +49,20 @@ class Reader {
       ++p;
     }
     cur_ = p;
-    // Inline, a token of a sign and at most sixteen digits that ends inside the block, read
-    // as two 8-byte words; anything else (a longer token, a block edge, an error) takes the
-    // general path from its start.
+    // Inline, a token of a sign and at most ten digits that ends inside the block, the first
+    // eight read as one word; anything else (a longer token, a block edge, an error) takes
+    // the general path from its start.
     if (end_ - p > kInlineRoom) {
       const char* t = p + (*p == '-' || *p == '+');
       const char* const digits = t;
       uint64_t value = 0;
       t += leadingDigits(t, value);
-      if (t - digits == 8) {
-        uint64_t low = 0;
-        const ptrdiff_t more = leadingDigits(t, low);
-        value = value * kPow10[more] + low;
-        t += more;
+      if (t - digits == 8) {  // at most two more in range; a third sends it the general way
+        for (int more = 0; more < 2; ++more, ++t) {
+          const auto c = static_cast<unsigned char>(*t - '0');
+          if (c >= 10) break;
+          value = value * 10 + c;
+        }
       }
       const bool negative = *p == '-';
       if (t != digits && isSpace(*t) && value <= kMaxMagnitude + negative) {
@@ -89,9 +90,7 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
-  static constexpr ptrdiff_t kInlineRoom = 16;  // a sign, two words and the byte after them
-  static constexpr uint64_t kPow10[9] = {1,      10,      100,      1000,     10000,
-                                         100000, 1000000, 10000000, 100000000};
+  static constexpr ptrdiff_t kInlineRoom = 11;  // a sign, ten digits and the byte after them
   static constexpr uint64_t kMaxMagnitude = INT32_MAX;
 
   // The number of decimal digits (at most 8) that t[0..7] starts with, and their value.
