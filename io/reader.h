@@ -40,36 +40,33 @@ class Reader {
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
   // `what` names the value in messages ("the number of queries").
   int32_t readInt32(std::string_view what) {
+    // Inline, the usual case: one separator, then at most ten digits and a separator, all
+    // inside the block. Anything else (more spaces, a sign, a longer token, a block edge, an
+    // error) takes the general path, from wherever this one stopped.
     const char* p = cur_;
-    while (isSpace(*p)) {  // stops at end_ at the latest: *end_ is a sentinel
-      if (*p == '\n') {
-        ++line_;
-        lineBias_ = (p - buf_.data()) + 1;
-      }
-      ++p;
-    }
-    cur_ = p;
-    // Inline, a token of a sign and at most ten digits that ends inside the block, the first
-    // eight read as one word; anything else (a longer token, a block edge, an error) takes
-    // the general path from its start.
     if (end_ - p > kInlineRoom) {
-      const char* t = p + (*p == '-' || *p == '+');
-      const char* const digits = t;
+      if (isSpace(*p)) {
+        if (*p == '\n') {
+          ++line_;
+          lineBias_ = (p - buf_.data()) + 1;
+        }
+        ++p;
+      }
       uint64_t value = 0;
-      t += leadingDigits(t, value);
-      if (t - digits == 8) {  // at most two more in range; a third sends it the general way
+      const char* t = p + leadingDigits(p, value);
+      if (t - p == 8) {  // at most two more in range; a third sends it the general way
         for (int more = 0; more < 2; ++more, ++t) {
           const auto c = static_cast<unsigned char>(*t - '0');
           if (c >= 10) break;
           value = value * 10 + c;
         }
       }
-      const bool negative = *p == '-';
-      if (t != digits && isSpace(*t) && value <= kMaxMagnitude + negative) {
+      if (t != p && isSpace(*t) && value <= kMaxMagnitude) {
         last_ = {line_, (p - buf_.data()) - lineBias_ + 1};
         cur_ = t;
-        return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
+        return static_cast<int32_t>(value);
       }
+      cur_ = p;
     }
     return readInt32Slow(what);
   }
@@ -90,7 +87,7 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
-  static constexpr ptrdiff_t kInlineRoom = 11;  // a sign, ten digits and the byte after them
+  static constexpr ptrdiff_t kInlineRoom = 11;  // a separator, ten digits, the byte after them
   static constexpr uint64_t kMaxMagnitude = INT32_MAX;
 
   // The number of decimal digits (at most 8) that t[0..7] starts with, and their value.
