@@ -8,7 +8,7 @@ namespace io {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kLarge = size_t{4} << 20;
+constexpr size_t kLarge = size_t{2} << 20;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // An allocator for arrays of millions of entries: each large block is aligned to 2 MiB and
 // offered to the kernel for transparent huge pages, so that filling it costs one page fault
-// per 2 MiB rather than 512. Blocks under 4 MiB come from operator new. Contract as for
+// per 2 MiB rather than 512. Blocks under 2 MiB come from operator new. Contract as for
 // std::allocator (throws std::bad_alloc); huge pages are a request the kernel may ignore.
 #pragma once
 
