@@ -113,6 +113,18 @@ class Bench:
         return [self.run_once([prog], d) for _ in range(rounds)]
 
 
+def machine():
+    """The processor model and count, as lscpu names them."""
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+        fields = dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
+        model = fields.get("Model name", "?").strip()
+        cpus = fields.get("CPU(s)", "?").strip()
+    except (OSError, subprocess.CalledProcessError):
+        model, cpus = "?", str(os.cpu_count())
+    return f"{model}, {cpus} CPUs, Linux {os.uname().release}"
+
+
 def median(xs):
     xs = sorted(xs)
     m = len(xs) // 2
@@ -160,6 +172,7 @@ def main():
     # The headline comparisons -----------------------------------------------------------
     n_tri, q_tri = 1 << 20, 10_000_000
     n_gcd = 10_000_000
+    print(f"Machine: {machine()}")
     print(f"Generating inputs in {b.data} (once) ...", flush=True)
     tri = b.triangles(n_tri, q_tri)
     gcd = b.gcd(n_gcd)
@@ -261,6 +274,13 @@ def main():
         print("  " + c)
     print()
 
+    # Micro-benchmarks of the hot paths (Google Benchmark).
+    micro = os.path.join(b.build, "bench", "micro_bench")
+    if os.access(micro, os.X_OK):
+        print("Micro-benchmarks:", flush=True)
+        subprocess.run([micro, "--benchmark_min_time=0.1"], check=True)
+        print()
+
     # The scaling plot, where gnuplot is installed.
     gnuplot = shutil.which("gnuplot")
     if gnuplot:
@@ -278,7 +298,9 @@ def main():
         print(f"Scaling plot: {svg}")
     else:
         print("Scaling plot: skipped (gnuplot is not installed)")
-    return 0 if all(c.startswith("ok") for c in checks) else 1
+    missed = sum(1 for c in checks if not c.startswith("ok"))
+    print("bench: every target met" if missed == 0 else f"bench: {missed} target(s) missed")
+    return 0 if missed == 0 else 1
 
 
 if __name__ == "__main__":
