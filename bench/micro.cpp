@@ -63,26 +63,37 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
 
-// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null.
-void BM_putInt64(benchmark::State& state) {
+// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
+// isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
+void BM_formatAnswer(benchmark::State& state) {
+  const bool asLines = state.range(0) != 0;
+  tools::Random rng{4};
+  std::vector<int64_t> values(kTokens);
+  int64_t v = 137438953472;
+  for (int64_t& x : values)
+    x = asLines ? (v += static_cast<int64_t>(rng.below(4001)) - 2000)
+                : static_cast<int64_t>(rng.below(uint64_t{1} << 40));
   std::FILE* f = std::fopen("/dev/null", "w");
   io::Writer out(f, "/dev/null");
-  int64_t v = 137438953472;
   for (auto _ : state) {
-    for (size_t k = 0; k < kTokens; ++k) {
-      out.putInt64(v + static_cast<int64_t>(k * 7919));
-      out.putChar('\n');
+    for (int64_t x : values) {
+      if (asLines) {
+        out.putLine(x);
+      } else {
+        out.putInt64(x);
+        out.putChar('\n');
+      }
     }
     out.flush();
   }
   std::fclose(f);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
 }
-BENCHMARK(BM_putInt64);
+BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
 #ifdef HAVE_DROPONE
-// One GCD step of the running divisor with the next number: first on multiples of a common
-// divisor (the running value is small), then on unrelated numbers (long remainder chains).
+// One GCD step: the settled running divisor with a multiple of it (the usual step of the
+// programs), then two unrelated numbers (long remainder chains).
 void BM_gcdStep(benchmark::State& state) {
   tools::Random rng{3};
   const bool common = state.range(0) != 0;
@@ -93,8 +104,8 @@ void BM_gcdStep(benchmark::State& state) {
   }
   size_t k = 0;
   for (auto _ : state) {
-    int32_t g = x[k];
-    benchmark::DoNotOptimize(g = dropone::gcd(g, x[(k + 1) & (kTokens - 1)]));
+    const int32_t g = common ? 360 : x[k];  // the settled running divisor, or a fresh pair
+    benchmark::DoNotOptimize(dropone::gcd(g, x[(k + 1) & (kTokens - 1)]));
     k = (k + 1) & (kTokens - 1);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

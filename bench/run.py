@@ -228,17 +228,16 @@ def main():
     # Scaling ----------------------------------------------------------------------------
     sizes = [100_000, 1_000_000, 10_000_000] if quick else \
         [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
-    print("Scaling (median wall time; isosceles with n = q / 10 vertices; 'net' takes away the "
-          "start-up, the time of a run on the smallest input):", flush=True)
+    print("Scaling (median wall time; 'net' takes away the start-up: for isosceles the load of "
+          "n = 2^20 with no query, for dropone_linear a run on n = 2):", flush=True)
     print()
-    start_t = median(walls(b.time_only("isosceles/isosceles", b.triangles(1, 0), "triangles.in",
-                                       b.rounds)))
+    start_t = median(walls(b.time_only("isosceles/isosceles", b.triangles(n_tri, 0),
+                                       "triangles.in", b.rounds)))
     start_g = median(walls(b.time_only("dropone/dropone_linear", b.gcd(2), "gcd.in", b.rounds)))
     srows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
     plot = []
     for size in sizes:
-        n_vertices = min(max(size // 10, 1), 1 << 20)
-        t_runs = b.time_only("isosceles/isosceles", b.triangles(n_vertices, size), "triangles.in",
+        t_runs = b.time_only("isosceles/isosceles", b.triangles(n_tri, size), "triangles.in",
                              b.rounds)
         g_runs = b.time_only("dropone/dropone_linear", b.gcd(size), "gcd.in", b.rounds)
         tt, tg = median(walls(t_runs)), median(walls(g_runs))
