@@ -16,15 +16,16 @@ struct LargeFree {
 
 // A running divisor g with a test of "g divides x" by one multiplication: for 32-bit x,
 // x * ceil(2^64 / g) wraps to below ceil(2^64 / g) exactly when g divides x (g = 1 gives
-// c = 0, which passes every x). Then gcd(g, x) = g with no division, the usual case once
-// the running value has settled; it changes at most 31 times, each a new division.
+// c = 0, which passes every x; g = 0 takes c = 1, which passes x = 0 only, as gcd(0, x) = x).
+// Then gcd(g, x) = g with no division, the usual case once the running value has settled;
+// it changes at most 31 times, each a new division.
 struct Running {
   uint32_t g;
   uint64_t c;
 
-  explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(UINT64_MAX / (g | (g == 0)) + 1) {}
+  explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(g == 0 ? 1 : UINT64_MAX / g + 1) {}
 
-  bool divides(int32_t x) const { return g != 0 && static_cast<uint32_t>(x) * c <= c - 1; }
+  bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
   int32_t value() const { return static_cast<int32_t>(g); }
 
   // g <- gcd(g, x).
