@@ -4,14 +4,15 @@
 Usage: bench/run.py BUILD_DIR [--quick]
 
 Inputs are generated once (seeded) into BUILD_DIR/bench-data and reused; every run happens in
-BUILD_DIR/bench-run. The program, the floor and the baseline run in turn (A B C A B C ...),
-each ratio is the median of the ratios of one round, and every time is a median. Wall time is
-read around fork and wait by bench_timer; peak memory is the child's maximum resident set
-(wait4), which starts from the timer's own small size.
+BUILD_DIR/bench-run. The program, the floor and the baseline run in turn, once each per
+round in a shuffled order; each ratio is the median of the ratios within a round, and every
+time is a median. Wall time is read around fork and wait by bench_timer; peak memory is the
+child's maximum resident set (wait4), which starts from the timer's own small size.
 """
 
 import math
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -33,6 +34,7 @@ class Bench:
         os.makedirs(self.data, exist_ok=True)
         os.makedirs(self.scratch, exist_ok=True)
         self.rounds = 3 if quick else 9
+        self.order = random.Random(1)  # a fixed seed: the same run order every time
 
     def tool(self, *parts):
         path = os.path.join(self.build, *parts)
@@ -94,23 +96,34 @@ class Bench:
         floor = [self.tool("bench", "bench_floor"), in_name, "floor.out", str(out_bytes)]
         stream = [self.tool("bench", "bench_stream"), baseline_mode]
         runs = {"program": [], "floor": [], "stream": []}
+        commands = {"program": [prog], "floor": floor, "stream": stream}
         for _ in range(rounds):
-            runs["program"].append(self.run_once([prog], d))
-            runs["floor"].append(self.run_once(floor, d))
-            if baseline_mode:
-                runs["stream"].append(self.run_once(stream, d))
+            order = list(commands)
+            self.order.shuffle(order)  # so that no run always follows the same one
+            for name in order:
+                runs[name].append(self.run_once(commands[name], d))
         return {
             "input": os.path.getsize(input_path),
             "output": out_bytes,
             "runs": runs,
         }
 
-    def time_only(self, program, input_path, in_name, rounds, warm=True):
-        d = self.folder(input_path, in_name)
-        prog = self.tool(*program.split("/"))
-        if warm:
+    def alternate(self, cases, rounds):
+        """Runs of each (program, input, name) case, one of each per round, after a warm-up."""
+        prepared = []
+        for program, input_path, in_name in cases:
+            d = self.folder(input_path, in_name)
+            prog = self.tool(*program.split("/"))
             self.run_once([prog], d)
-        return [self.run_once([prog], d) for _ in range(rounds)]
+            prepared.append((prog, d))
+        runs = [[] for _ in cases]
+        for _ in range(rounds):
+            order = list(range(len(cases)))
+            self.order.shuffle(order)  # so that no run always follows the same one
+            for i in order:
+                prog, d = prepared[i]
+                runs[i].append(self.run_once([prog], d))
+        return runs
 
 
 def machine():
@@ -220,14 +233,15 @@ def main():
 
     # The quadratic reference: long enough to take seconds, two sizes to show n^2.
     ex_sizes = [10_000, 20_000] if quick else [10_000, 20_000, 40_000]
+    ex_runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in ex_sizes],
+                          3)
     ex = []
-    for n in ex_sizes:
-        runs = b.time_only("dropone/dropone_exhaustive", b.gcd(n), "gcd.in", 3, warm=False)
+    for n, runs in zip(ex_sizes, ex_runs):
         t = median(walls(runs))
         ex.append((n, t))
-        rows.append(["dropone_exhaustive", f"n = {n:,}", f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB",
-                     ms(t), "", f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(runs))])
-
+        rows.append(["dropone_exhaustive", f"n = {n:,}",
+                     f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB", ms(t), "",
+                     f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(runs))])
     print()
     print("Programs against their yardsticks (median wall time; ratios are medians of the "
           "per-round ratios):")
@@ -241,26 +255,25 @@ def main():
     print("Scaling (median wall time; 'net' takes away the start-up: for isosceles the load of "
           "n = 2^20 with no query, for dropone_linear a run on n = 2):", flush=True)
     print()
-    start_t = median(walls(b.time_only("isosceles/isosceles", b.triangles(n_tri, 0),
-                                       "triangles.in", 3 * b.rounds)))
-    start_g = median(walls(b.time_only("dropone/dropone_linear", b.gcd(2), "gcd.in",
-                                       3 * b.rounds)))
+    # Every size, and the start-up, in each round, so that a slow spell of the machine
+    # falls on all of them alike.
+    scale_cases = [("isosceles/isosceles", b.triangles(n_tri, q), "triangles.in")
+                   for q in [0] + sizes] + \
+        [("dropone/dropone_linear", b.gcd(n), "gcd.in") for n in [2] + sizes]
+    runs = b.alternate(scale_cases, 2 * b.rounds)
+    times = [median(walls(r)) for r in runs]
+    peaks = [peak(r) for r in runs]
+    k = len(sizes) + 1
+    start_t, start_g = times[0], times[k]
     srows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
     plot = []
-    timings = {"isosceles": [], "dropone_linear": []}
-    for size in sizes:
-        # Short runs are cheap and noisier: more of them.
-        rounds = b.rounds * (3 if size <= 1_000_000 else 1)
-        t_runs = b.time_only("isosceles/isosceles", b.triangles(n_tri, size), "triangles.in",
-                             rounds)
-        g_runs = b.time_only("dropone/dropone_linear", b.gcd(size), "gcd.in", rounds)
-        tt, tg = median(walls(t_runs)), median(walls(g_runs))
-        timings["isosceles"].append(tt)
-        timings["dropone_linear"].append(tg)
+    timings = {"isosceles": times[1:k], "dropone_linear": times[k + 1:]}
+    for i, size in enumerate(sizes):
+        tt, tg = times[1 + i], times[k + 1 + i]
         net_t, net_g = (tt - start_t) / size * 1e9, (tg - start_g) / size * 1e9
         plot.append((size, net_t, net_g))
-        srows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peak(t_runs)),
-                      ms(tg), f"{net_g:.1f}", mib(peak(g_runs))])
+        srows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peaks[1 + i]),
+                      ms(tg), f"{net_g:.1f}", mib(peaks[k + 1 + i])])
     table(["queries / numbers", "isosceles", "net ns/query", "peak", "dropone_linear",
            "net ns/number", "peak"], srows)
     for col, name in ((1, "isosceles"), (2, "dropone_linear")):
