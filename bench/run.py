@@ -98,6 +98,7 @@ class Bench:
         runs = {"program": [], "floor": [], "stream": []}
         commands = {"program": [prog], "floor": floor, "stream": stream}
         for _ in range(rounds):
+            os.sync()  # the last round's output reaches the disk now, not during this one
             order = list(commands)
             self.order.shuffle(order)  # so that no run always follows the same one
             for name in order:
@@ -118,6 +119,7 @@ class Bench:
             prepared.append((prog, d))
         runs = [[] for _ in cases]
         for _ in range(rounds):
+            os.sync()  # the last round's output reaches the disk now, not during this one
             order = list(range(len(cases)))
             self.order.shuffle(order)  # so that no run always follows the same one
             for i in order:
