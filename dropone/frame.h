@@ -46,12 +46,12 @@ inline void consider(Best& best, int32_t p, int32_t v) {
   if (v > best.v) best = {p, v};
 }
 
-// Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
-// memory for them) throw io::InputError with the whole message.
 // The numbers in huge pages where the kernel offers them: at ten million numbers the page
 // faults of ordinary pages cost as much as reading the numbers.
 using Numbers = std::vector<int32_t, io::HugePageAllocator<int32_t>>;
 
+// Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
+// memory for them) throw io::InputError with the whole message.
 Numbers readNumbers(io::Reader& in);
 
 void writeAnswer(io::Writer& out, Best best);

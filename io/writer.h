@@ -46,7 +46,6 @@ class Writer {
     if (end_ - cur_ < kNumberRoom) drain();
     cur_ = formatSigned(cur_, v);
   }
-  // v and a line end.
   // v and a line end. Keeps the digits above the last eight of the previous value, so
   // that a run of close values (counts that move a little per line) formats them once.
   void putLine(int64_t v) {
