@@ -1,6 +1,7 @@
 // The best-removal task shared by the three GCD programs: reads n >= 2 and n numbers >= 0,
 // lets a method pick the removal, writes "position divisor". Reading is O(n) and holds at
-// most n numbers, grown as they arrive, so a false n costs nothing; gcd is O(log) per step.
+// most n numbers, in room for what the file's size allows (or grown as they arrive), so a
+// false n costs nothing; gcd is O(log) per step.
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
