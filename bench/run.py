@@ -325,11 +325,11 @@ def main():
             for size, a, g in plot:
                 out.write(f"{size} {a:.3f} {g:.3f}\n")
         svg = os.path.join(b.build, "bench-scaling.svg")
-        script = (f"set terminal svg size 720,420; set output '{svg}';"
+        script = (f"set terminal svg size 720,420 noenhanced; set output '{svg}';"
                   "set logscale x; set xlabel 'queries / numbers';"
                   "set ylabel 'net ns per token'; set yrange [0:*]; set key top right;"
                   f"plot '{dat}' using 1:2 with linespoints title 'isosceles',"
-                  f"'{dat}' using 1:3 with linespoints title 'dropone\\_linear'")
+                  f"'{dat}' using 1:3 with linespoints title 'dropone_linear'")
         subprocess.run([gnuplot, "-e", script], check=True)
         print(f"Scaling plot: {svg}")
     else:
