@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "io/hugepages.h"
+#include "dropone/hugepages.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -49,7 +49,7 @@ inline void consider(Best& best, int32_t p, int32_t v) {
 
 // The numbers in huge pages where the kernel offers them: at ten million numbers the page
 // faults of ordinary pages cost as much as reading the numbers.
-using Numbers = std::vector<int32_t, io::HugePageAllocator<int32_t>>;
+using Numbers = std::vector<int32_t, HugePageAllocator<int32_t>>;
 
 // Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
 // memory for them) throw io::InputError with the whole message.

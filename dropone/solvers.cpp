@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "io/hugepages.h"
+#include "dropone/hugepages.h"
 
 namespace dropone {
 namespace {
 
 struct LargeFree {
   size_t bytes;
-  void operator()(int32_t* p) const noexcept { io::freeLarge(p, bytes); }
+  void operator()(int32_t* p) const noexcept { freeLarge(p, bytes); }
 };
 
 // A running divisor g with a test of "g divides x" by one multiplication: for 32-bit x,
@@ -54,7 +54,7 @@ Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
   const size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
   // Every entry is written before it is read, so neither array is zero-filled first.
   const auto array = [bytes] {
-    return std::unique_ptr<int32_t[], LargeFree>(static_cast<int32_t*>(io::allocateLarge(bytes)),
+    return std::unique_ptr<int32_t[], LargeFree>(static_cast<int32_t*>(allocateLarge(bytes)),
                                                  LargeFree{bytes});
   };
   const auto sufOwner = array();

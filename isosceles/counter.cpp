@@ -3,9 +3,10 @@
 namespace isosceles {
 
 int32_t n = 0;
-uint64_t colours[kCapacity / 64] = {};
+uint64_t a[kCapacity / 64] = {};
 int32_t sum = 0;
-int32_t paritySums[2] = {};
+int32_t sum0 = 0;
+int32_t sum1 = 0;
 int32_t eq = 0;
 int64_t curAns = 0;
 
@@ -40,10 +41,10 @@ int64_t fastsolve(std::string s) {
   K = (n - 1) - (even ? 1 : 0) + L;
 
   sum = sum0 = sum1 = 0;
-  for (int32_t w = 0; w < (n + 63) / 64; ++w) colours[w] = 0;
+  for (int32_t w = 0; w < (n + 63) / 64; ++w) a[w] = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t bit = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
-    colours[i >> 6] |= uint64_t(bit) << (i & 63);
+    a[i >> 6] |= uint64_t(bit) << (i & 63);
     sum += bit;
     (i % 2 == 0 ? sum0 : sum1) += bit;
   }

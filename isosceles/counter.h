@@ -1,7 +1,8 @@
 // Monochromatic isosceles triangles of a two-coloured regular n-gon ('W' and 'B').
 // fastsolve loads a colouring in O(n); change flips one vertex in O(1) with no division;
-// slowsolve is the direct O(n^2) count. The state is process-wide, the colours a fixed-capacity
-// bit array: callers keep n <= kCapacity and call change only with n >= 1 and 0 <= i < n.
+// slowsolve is the direct O(n^2) count. The state is process-wide, the colouring a
+// fixed-capacity bit array: callers keep n <= kCapacity and call change only with n >= 1 and 0 <= i
+// < n.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,13 @@ namespace isosceles {
 inline constexpr int32_t kCapacity = int32_t{1} << 20;
 
 extern int32_t n;
-// Bit i of the array is vertex i's colour, 1 for 'W', 0 otherwise: packed so that the whole
-// colouring (128 KiB at capacity) stays in cache under random queries.
-extern uint64_t colours[kCapacity / 64];
-extern int32_t sum;            // W vertices
-extern int32_t paritySums[2];  // W vertices at even and at odd positions
-inline int32_t& sum0 = paritySums[0];
-inline int32_t& sum1 = paritySums[1];
+// The colour bits, 1 for 'W' and 0 otherwise, packed 64 to a word: vertex i is bit i % 64 of
+// a[i / 64]. Packed, the whole colouring (128 KiB at capacity) stays in cache under random
+// queries, which halves the time per query against one 32-bit entry per vertex.
+extern uint64_t a[kCapacity / 64];
+extern int32_t sum;     // W vertices
+extern int32_t sum0;    // W vertices at even positions
+extern int32_t sum1;    // W vertices at odd positions
 extern int32_t eq;      // monochromatic equilateral triangles
 extern int64_t curAns;  // the count + 2 * eq
 
@@ -34,7 +35,7 @@ extern bool byThree;  // n is a multiple of 3
 int64_t fastsolve(std::string s);
 inline int64_t answer() { return curAns - int64_t{2 * eq}; }
 inline int32_t colour(int32_t i) {
-  return static_cast<int32_t>(colours[static_cast<uint32_t>(i) >> 6] >> (i & 63) & 1);
+  return static_cast<int32_t>(a[static_cast<uint32_t>(i) >> 6] >> (i & 63) & 1);
 }
 inline int32_t wrap(int32_t i) { return i >= n ? i - n : i; }  // for 0 <= i < 2n
 
@@ -48,16 +49,18 @@ inline void change(int32_t i) {
   const int32_t opp = even ? colour(wrap(i + half)) : 0;
   int64_t r = curAns - int64_t{K * d} + int64_t{2 * (sum - b - opp) * d};
   // The base pairs: s(s - 1) grows by d(2s + d - 1) when s moves by d.
-  int32_t& side = paritySums[i & 1];
+  const int32_t odd = i & 1;
+  const int32_t side = odd != 0 ? sum1 : sum0;
   if (even) {
     r += int64_t{d} * (2 * side + d - 1);
   } else {
     r += int64_t{d} * (2 * sum + d - 1) / 2;
   }
   sum += d;
-  side += d;
+  sum1 += d & -odd;  // masks, not a branch on the parity
+  sum0 += d & (odd - 1);
   curAns = r;
-  colours[i >> 6] ^= uint64_t{1} << (i & 63);
+  a[i >> 6] ^= uint64_t{1} << (i & 63);
   if (byThree) {
     // i's equilateral triangle was one colour (b) or becomes one (1 - b).
     const int32_t j = wrap(i + third);

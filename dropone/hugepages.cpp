@@ -1,10 +1,10 @@
-#include "io/hugepages.h"
+#include "dropone/hugepages.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 
-namespace io {
+namespace dropone {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -29,4 +29,4 @@ void freeLarge(void* p, size_t bytes) noexcept {
   }
 }
 
-}  // namespace io
+}  // namespace dropone

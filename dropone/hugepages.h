@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-namespace io {
+namespace dropone {
 
 void* allocateLarge(size_t bytes);
 void freeLarge(void* p, size_t bytes) noexcept;
@@ -32,4 +32,4 @@ struct HugePageAllocator {
   }
 };
 
-}  // namespace io
+}  // namespace dropone
