@@ -5,7 +5,7 @@ export STRICT := $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 10
 
-.PHONY: all deps release asan fuzz-build run test fuzz lint clean
+.PHONY: all deps release asan fuzz-build run test fuzz lint bench clean
 
 all: release
 
@@ -40,6 +40,12 @@ fuzz: fuzz-build
 lint:
 	@bash scripts/deps.sh lint
 	@bash scripts/lint.sh
+
+# Times every program against the byte floor and the stream baseline; not part of `test`.
+# BENCH_FLAGS=--quick takes fewer rounds and sizes.
+bench: release
+	@bash scripts/deps.sh bench
+	python3 bench/run.py build/release $(BENCH_FLAGS)
 
 clean:
 	rm -rf build

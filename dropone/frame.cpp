@@ -29,8 +29,13 @@ constexpr size_t kFirstCapacity = 4096;
   throw io::InputError(m);
 }
 
-void grow(std::vector<int32_t>& x, int32_t n, io::Reader& in) {
-  const size_t cap = std::min(std::max(kFirstCapacity, 2 * x.capacity()), static_cast<size_t>(n));
+// The first block holds every number the file can still hold (from its size, when it has
+// one), so that ten million numbers are not copied and their pages not cleared twice.
+void grow(Numbers& x, int32_t n, io::Reader& in) {
+  size_t cap = std::max(kFirstCapacity, 2 * x.capacity());
+  const int64_t bound = in.tokensLeftBound();
+  if (x.capacity() == 0 && bound > 0) cap = std::max(cap, static_cast<size_t>(bound));
+  cap = std::min(cap, static_cast<size_t>(n));
   try {
     x.reserve(cap);
   } catch (const std::bad_alloc&) {
@@ -41,10 +46,10 @@ void grow(std::vector<int32_t>& x, int32_t n, io::Reader& in) {
 
 }  // namespace
 
-std::vector<int32_t> readNumbers(io::Reader& in) {
+Numbers readNumbers(io::Reader& in) {
   const int32_t n = in.readInt32("the count of numbers n");
   if (n < 2) in.fail(in.lastToken(), "n must be at least 2, found " + std::to_string(n));
-  std::vector<int32_t> x;
+  Numbers x;
   for (int32_t k = 0; k < n; ++k) {
     if (x.size() == x.capacity()) grow(x, n, in);
     int32_t v;
@@ -73,7 +78,7 @@ int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Method method) {
   io::Reader reader(in, kInputName);
   io::Writer writer(out, kOutputName);
   return io::runGuarded(writer, err, [&] {
-    const std::vector<int32_t> x = readNumbers(reader);
+    const Numbers x = readNumbers(reader);
     const int32_t n = static_cast<int32_t>(x.size());
     Best best{1, 0};
     try {

@@ -1,6 +1,7 @@
 // The best-removal task shared by the three GCD programs: reads n >= 2 and n numbers >= 0,
 // lets a method pick the removal, writes "position divisor". Reading is O(n) and holds at
-// most n numbers, grown as they arrive, so a false n costs nothing; gcd is O(log) per step.
+// most n numbers, in room for what the file's size allows (or grown as they arrive), so a
+// false n costs nothing; gcd is O(log) per step.
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dropone/hugepages.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -45,9 +47,13 @@ inline void consider(Best& best, int32_t p, int32_t v) {
   if (v > best.v) best = {p, v};
 }
 
+// The numbers in huge pages where the kernel offers them: at ten million numbers the page
+// faults of ordinary pages cost as much as reading the numbers.
+using Numbers = std::vector<int32_t, HugePageAllocator<int32_t>>;
+
 // Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
 // memory for them) throw io::InputError with the whole message.
-std::vector<int32_t> readNumbers(io::Reader& in);
+Numbers readNumbers(io::Reader& in);
 
 void writeAnswer(io::Writer& out, Best best);
 

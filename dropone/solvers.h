@@ -1,6 +1,6 @@
 // The two methods for the best single removal, and the three programs' cores built on them.
 // slowsolve recomputes every candidate from scratch: n(n-1) gcd steps, no extra memory.
-// fastsolve combines prefix and suffix divisors: O(n) steps and two more arrays of n entries;
+// fastsolve combines prefix and suffix divisors: O(n) steps and one more array of n entries;
 // without withLast it never considers removing x[n-1]. Both require n >= 2 and every x >= 0.
 #pragma once
 

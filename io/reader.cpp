@@ -1,5 +1,7 @@
 #include "io/reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -29,8 +31,8 @@ std::string quote(std::string_view bytes) {
 }
 
 Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
-    : file_(file), name_(std::move(name)), buf_(blockSize == 0 ? 1 : blockSize) {
-  cur_ = end_ = buf_.data();
+    : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1) {
+  cur_ = end_ = buf_.data();  // and *end_ is 0, the sentinel
 }
 
 void Reader::fail(Position at, std::string_view message) const {
@@ -42,13 +44,22 @@ void Reader::failFile(std::string_view message) const {
   throw InputError(name_ + ": " + std::string(message));
 }
 
-Position Reader::here() const { return {line_, base_ + (cur_ - buf_.data()) - lineStart_ + 1}; }
+int64_t Reader::tokensLeftBound() const {
+  struct stat st {};
+  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int64_t left = static_cast<int64_t>(st.st_size) - (base_ + (cur_ - buf_.data()));
+  return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
+}
+
+Position Reader::here() const { return {line_, (cur_ - buf_.data()) - lineBias_ + 1}; }
 
 bool Reader::refill() {
   base_ += end_ - buf_.data();
-  size_t got = std::fread(buf_.data(), 1, buf_.size(), file_);
+  lineBias_ -= end_ - buf_.data();
+  size_t got = std::fread(buf_.data(), 1, buf_.size() - 1, file_);
   cur_ = buf_.data();
   end_ = cur_ + got;
+  buf_[got] = '\0';  // the sentinel: not a space, so skipping spaces needs no bound check
   if (got == 0 && std::ferror(file_)) {
     failFile(std::string("cannot read: ") + std::strerror(errno));
   }
@@ -62,7 +73,7 @@ bool Reader::skipSpace() {
     while (p < e && isSpace(*p)) {
       if (*p == '\n') {
         ++line_;
-        lineStart_ = base_ + (p - buf_.data()) + 1;
+        lineBias_ = (p - buf_.data()) + 1;
       }
       ++p;
     }
@@ -95,7 +106,7 @@ void Reader::failToken(Position at, std::string_view what, std::string_view why)
   fail(at, "expected " + std::string(what) + ", found " + quote(bytes) + std::string(why));
 }
 
-int32_t Reader::readInt32(std::string_view what) {
+int32_t Reader::readInt32Slow(std::string_view what) {
   if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
   const Position at = last_ = here();
   tokenBegin_ = cur_;

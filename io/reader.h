@@ -4,9 +4,11 @@
 // size whatever the input's length. Every fault throws InputError with a full message.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,11 +39,45 @@ class Reader {
 
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
   // `what` names the value in messages ("the number of queries").
-  int32_t readInt32(std::string_view what);
+  int32_t readInt32(std::string_view what) {
+    // Inline, the usual case: one separator, then at most ten digits and a separator, all
+    // inside the block. Anything else (more spaces, a sign, a longer token, a block edge, an
+    // error) takes the general path, from wherever this one stopped.
+    const char* p = cur_;
+    if (end_ - p > kInlineRoom) {
+      if (isSpace(*p)) {
+        if (*p == '\n') {
+          ++line_;
+          lineBias_ = (p - buf_.data()) + 1;
+        }
+        ++p;
+      }
+      uint64_t value = 0;
+      const char* t = p + leadingDigits(p, value);
+      if (t - p == 8) {  // at most two more in range; a third sends it the general way
+        for (int more = 0; more < 2; ++more, ++t) {
+          const auto c = static_cast<unsigned char>(*t - '0');
+          if (c >= 10) break;
+          value = value * 10 + c;
+        }
+      }
+      if (t != p && isSpace(*t) && value <= kMaxMagnitude) {
+        last_ = {line_, (p - buf_.data()) - lineBias_ + 1};
+        cur_ = t;
+        return static_cast<int32_t>(value);
+      }
+      cur_ = p;
+    }
+    return readInt32Slow(what);
+  }
 
   // The next token, of any bytes but whitespace, into `out`: at most maxLen + 1 bytes are
   // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
+
+  // At most how many tokens are left, from the file's size: -1 when it has none (a pipe).
+  // Lets a caller size an array once instead of growing it.
+  int64_t tokensLeftBound() const;
 
   // Where the token read last starts.
   Position lastToken() const { return last_; }
@@ -51,6 +87,35 @@ class Reader {
   const std::string& name() const { return name_; }
 
  private:
+  static constexpr ptrdiff_t kInlineRoom = 11;  // a separator, ten digits, the byte after them
+  static constexpr uint64_t kMaxMagnitude = INT32_MAX;
+
+  // The number of decimal digits (at most 8) that t[0..7] starts with, and their value.
+  static ptrdiff_t leadingDigits(const char* t, uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+      ptrdiff_t len = 0;
+      for (; len < 8 && static_cast<unsigned char>(t[len] - '0') < 10; ++len) {
+        value = value * 10 + static_cast<unsigned char>(t[len] - '0');
+      }
+      return len;
+    }
+    // Eight bytes at once: a byte is a digit when, less '0', it is below 10.
+    uint64_t x;
+    std::memcpy(&x, t, 8);
+    x ^= 0x3030303030303030u;
+    constexpr uint64_t kHigh = 0xf0f0f0f0f0f0f0f0u;
+    constexpr uint64_t kLow = 0x0f0f0f0f0f0f0f0fu;
+    const uint64_t notDigit = (x & kHigh) | (((x & kLow) + 0x0606060606060606u) & kHigh);
+    const int len = notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+    if (len == 0) return 0;
+    x <<= 64 - 8 * len;  // the digits to the top, zeros (leading zero digits) below
+    x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+    x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+    value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+    return len;
+  }
+
+  int32_t readInt32Slow(std::string_view what);
   bool skipSpace();      // moves to the next token's first byte; false at end of input
   bool refill();         // reads the next block; false at end of input
   bool continueToken();  // refill inside a token, keeping a preview of its bytes
@@ -64,7 +129,7 @@ class Reader {
   const char* end_;
   int64_t base_ = 0;  // input offset of buf_[0]
   int64_t line_ = 1;
-  int64_t lineStart_ = 0;  // input offset of the current line's first byte
+  int64_t lineBias_ = 0;  // where the current line starts, as an index into buf_ (maybe < 0)
   Position last_ = {1, 1};
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped

@@ -1,41 +1,26 @@
 #include "io/writer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace io {
-namespace {
-
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-}  // namespace
 
 Writer::Writer(std::FILE* file, std::string name, size_t blockSize)
     : file_(file),
       name_(std::move(name)),
-      buf_(blockSize < kMaxInt64Chars + 1 ? kMaxInt64Chars + 1 : blockSize) {
+      buf_(std::max(blockSize, static_cast<size_t>(kNumberRoom))) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
 }
 
-char* Writer::formatUnsigned(char* out, uint64_t u) {
+char* Writer::formatPortable(char* out, uint64_t u) {
   char tmp[kMaxInt64Chars];
   char* t = tmp + kMaxInt64Chars;
-  while (u >= 100) {
-    const char* pair = kPairs + 2 * (u % 100);
-    u /= 100;
-    *--t = pair[1];
-    *--t = pair[0];
-  }
-  if (u >= 10) {
-    *--t = kPairs[2 * u + 1];
-    *--t = kPairs[2 * u];
-  } else {
-    *--t = static_cast<char>('0' + u);
-  }
-  size_t len = static_cast<size_t>(tmp + kMaxInt64Chars - t);
+  do {
+    *--t = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const auto len = static_cast<size_t>(tmp + kMaxInt64Chars - t);
   std::memcpy(out, t, len);
   return out + len;
 }

@@ -3,6 +3,8 @@
 // after one, nothing more is written. Memory is one block.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,21 +22,57 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// 10^0 .. 10^19.
+inline constexpr auto kPow10 = [] {
+  std::array<uint64_t, 20> p{};
+  uint64_t v = 1;
+  for (uint64_t& x : p) {
+    x = v;
+    v *= 10;  // wraps after the last entry, unused
+  }
+  return p;
+}();
+
 class Writer {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 18;
   static constexpr size_t kMaxInt64Chars = 20;
+  // Room a number needs in the block: its characters and the slack of 8-byte stores.
+  static constexpr ptrdiff_t kNumberRoom = kMaxInt64Chars + 8;
 
   Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock);
 
   void putInt64(int64_t v) {
-    if (static_cast<size_t>(end_ - cur_) < kMaxInt64Chars) drain();
+    if (end_ - cur_ < kNumberRoom) drain();
+    cur_ = formatSigned(cur_, v);
+  }
+  // v and a line end. Keeps the digits above the last eight of the previous value, so
+  // that a run of close values (counts that move a little per line) formats them once.
+  void putLine(int64_t v) {
+    if (end_ - cur_ < kNumberRoom + 1) drain();
+    char* p = cur_;
     uint64_t u = static_cast<uint64_t>(v);
     if (v < 0) {
-      *cur_++ = '-';
+      *p++ = '-';
       u = 0 - u;
     }
-    cur_ = formatUnsigned(cur_, u);
+    constexpr uint64_t k8 = 100000000;
+    const uint64_t high = u / k8;
+    if (u < k8 || high >= k8 || std::endian::native != std::endian::little) {
+      p = formatUnsigned(p, u);
+    } else {
+      if (high != high_) {
+        high_ = high;
+        highLength_ = digitCount(high);
+        highDigits_ = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - highLength_));
+      }
+      store8(p, highDigits_);
+      p += highLength_;
+      store8(p, eightDigits(static_cast<uint32_t>(u - high * k8)));
+      p += 8;
+    }
+    *p = '\n';
+    cur_ = p + 1;
   }
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -49,7 +87,61 @@ class Writer {
   bool failed() const { return failed_; }
 
  private:
-  static char* formatUnsigned(char* out, uint64_t u);
+  // Eight decimal digits of v < 10^8, the first in the lowest byte, as values 0..9: the
+  // divisions by 10^4, 100 and 10 done on all lanes at once by multiply and shift.
+  static uint64_t eightDigits(uint32_t v) {
+    uint64_t x = v / 10000 | uint64_t{v % 10000} << 32;
+    uint64_t y = ((x * 10486) >> 20) & 0x0000007f0000007fu;
+    x = y | (x - y * 100) << 16;
+    y = ((x * 103) >> 10) & 0x000f000f000f000fu;
+    return y | (x - y * 10) << 8;
+  }
+
+  static void store8(char* out, uint64_t digits) {
+    const uint64_t ascii = digits + 0x3030303030303030u;
+    std::memcpy(out, &ascii, 8);
+  }
+
+  // The number of decimal digits of u, from its bit width: not on the digits' own path, so
+  // that the next number's place is known before this one's digits are.
+  static int digitCount(uint64_t u) {
+    const int t = static_cast<int>(std::bit_width(u | 1)) * 1233 >> 12;  // about log10(2) * width
+    return t - static_cast<int>((u | 1) < kPow10[static_cast<size_t>(t)]) + 1;
+  }
+
+  // Writes 8 bytes per eight digits, so needs kNumberRoom bytes of room.
+  static char* formatUnsigned(char* out, uint64_t u) {
+    if constexpr (std::endian::native != std::endian::little) return formatPortable(out, u);
+    constexpr uint64_t k8 = 100000000;
+    const int len = digitCount(u);
+    char* const end = out + len;
+    if (len <= 8) {
+      store8(out, eightDigits(static_cast<uint32_t>(u)) >> (8 * (8 - len)));
+      return end;
+    }
+    const uint64_t high = u / k8;
+    const auto low = static_cast<uint32_t>(u - high * k8);
+    // The leading group first: its 8-byte store reaches into the groups after it.
+    if (len <= 16) {
+      store8(out, eightDigits(static_cast<uint32_t>(high)) >> (8 * (16 - len)));
+    } else {
+      const uint64_t top = high / k8;
+      store8(out, eightDigits(static_cast<uint32_t>(top)) >> (8 * (24 - len)));
+      store8(end - 16, eightDigits(static_cast<uint32_t>(high - top * k8)));
+    }
+    store8(end - 8, eightDigits(low));
+    return end;
+  }
+
+  static char* formatSigned(char* p, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+      *p++ = '-';
+      u = 0 - u;
+    }
+    return formatUnsigned(p, u);
+  }
+  static char* formatPortable(char* out, uint64_t u);
   void drain();  // hands the block to the file; throws OutputError on failure
   [[noreturn]] void fail(const char* action, int err);
 
@@ -59,6 +151,9 @@ class Writer {
   char* cur_;
   char* end_;
   bool failed_ = false;
+  uint64_t high_ = 0;  // the digits above the last eight of putLine's last value, if 1..10^8-1
+  uint64_t highDigits_ = 0;
+  int highLength_ = 0;
 };
 
 }  // namespace io

@@ -3,25 +3,26 @@
 namespace isosceles {
 
 int32_t n = 0;
-int32_t a[kCapacity] = {};
+uint64_t a[kCapacity / 64] = {};
 int32_t sum = 0;
 int32_t sum0 = 0;
 int32_t sum1 = 0;
 int32_t eq = 0;
 int64_t curAns = 0;
 
+namespace derived {
+int32_t K = 0;
+int32_t half = 0;
+int32_t third = 0;
+bool even = false;
+bool byThree = false;
+}  // namespace derived
+
 namespace {
 
-// Derived from n alone at load, so that change needs no division.
-int32_t K = 0;      // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
-int32_t half = 0;   // n / 2
-int32_t third = 0;  // n / 3
-bool even = false;
-bool byThree = false;  // n is a multiple of 3
+using namespace derived;
 
-int32_t wrap(int32_t i) { return i >= n ? i - n : i; }
-
-int32_t opp(int32_t i) { return even ? a[wrap(i + half)] : 0; }
+int32_t opp(int32_t i) { return even ? colour(wrap(i + half)) : 0; }
 
 int64_t baseTerm() {
   if (!even) return int64_t{sum} * (sum - 1) / 2;
@@ -40,15 +41,18 @@ int64_t fastsolve(std::string s) {
   K = (n - 1) - (even ? 1 : 0) + L;
 
   sum = sum0 = sum1 = 0;
+  for (int32_t w = 0; w < (n + 63) / 64; ++w) a[w] = 0;
   for (int32_t i = 0; i < n; ++i) {
-    a[i] = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
-    sum += a[i];
-    (i % 2 == 0 ? sum0 : sum1) += a[i];
+    const int32_t bit = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
+    a[i >> 6] |= uint64_t(bit) << (i & 63);
+    sum += bit;
+    (i % 2 == 0 ? sum0 : sum1) += bit;
   }
   int64_t T = int64_t{n} * L;
   for (int32_t i = 0; i < n; ++i) {
-    T -= int64_t{a[i] * K};
-    T += int64_t{a[i] * (sum - a[i] - opp(i))};
+    const int32_t bit = colour(i);
+    T -= int64_t{bit * K};
+    T += int64_t{bit * (sum - bit - opp(i))};
   }
 
   eq = 0;
@@ -60,27 +64,6 @@ int64_t fastsolve(std::string s) {
   }
   curAns = T + baseTerm();
   return curAns;
-}
-
-void change(int32_t i) {
-  const int32_t b = a[i];
-  const int32_t e = b ^ 1;
-  const int32_t d = e - b;
-  int32_t j = 0;
-  int32_t k = 0;
-  if (byThree) {
-    j = wrap(i + third);
-    k = wrap(j + third);
-    if (a[j] == b && a[k] == b) --eq;
-  }
-  int64_t r = curAns - int64_t{K * d};
-  r += int64_t{2 * (sum - b - opp(i)) * d};
-  r -= baseTerm();
-  sum += d;
-  ((i & 1) != 0 ? sum1 : sum0) += d;
-  curAns = r + baseTerm();
-  a[i] = e;
-  if (byThree && a[j] == e && a[k] == e) ++eq;
 }
 
 int64_t slowsolve(const std::string& s) {

@@ -36,8 +36,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
                                   std::to_string(x));
     }
     change(x - 1);
-    out.putInt64(answer());
-    out.putChar('\n');
+    out.putLine(answer());
   }
 }
 

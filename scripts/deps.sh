@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks for what the build needs and installs the missing Debian packages.
-# Usage: scripts/deps.sh [base|fuzz|lint|all]   (default: base)
+# Usage: scripts/deps.sh [base|fuzz|lint|bench|all]   (default: base)
 set -euo pipefail
 
 want="${1:-base}"
@@ -28,6 +28,10 @@ if [[ "$want" == lint || "$want" == all ]]; then
   need_cmd clang-tidy clang-tidy
   need_cmd clang-format clang-format
   need_cmd cppcheck cppcheck
+fi
+
+if [[ "$want" == bench || "$want" == all ]]; then
+  need_cmd python3 python3  # the bench driver; its standard library only
 fi
 
 if ((${#missing[@]} == 0)); then

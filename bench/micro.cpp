@@ -1,0 +1,118 @@
+// Micro-benchmarks of the per-token hot paths: one recolouring (change), reading one 32-bit
+// integer token, formatting one answer, and (when the GCD programs are built) one GCD step.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "io/reader.h"
+#include "io/writer.h"
+#include "isosceles/counter.h"
+#include "tools/random.h"
+#ifdef HAVE_DROPONE
+#include "dropone/frame.h"
+#endif
+
+namespace {
+
+constexpr size_t kTokens = size_t{1} << 20;
+
+// Flips on a full-capacity random colouring, at random vertices (one third of n a multiple
+// of 3 so the equilateral path runs too).
+void BM_change(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  tools::Random rng{1};
+  std::string s(static_cast<size_t>(n), 'B');
+  for (char& c : s) c = rng.below(2) == 1 ? 'W' : 'B';
+  isosceles::fastsolve(s);
+  std::vector<int32_t> at(kTokens);
+  for (int32_t& i : at) i = static_cast<int32_t>(rng.below(static_cast<uint64_t>(n)));
+  size_t k = 0;
+  for (auto _ : state) {
+    isosceles::change(at[k]);
+    benchmark::DoNotOptimize(isosceles::answer());
+    k = (k + 1) & (kTokens - 1);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_change)->Arg(1 << 20)->Arg(1048575)->Arg(999)->Arg(1000);
+
+// Reads kTokens integer tokens of the given digit count from memory, one per line.
+void BM_readInt32(benchmark::State& state) {
+  const auto digits = static_cast<int>(state.range(0));
+  tools::Random rng{2};
+  std::string bytes;
+  uint64_t limit = 1;
+  for (int d = 0; d < digits; ++d) limit *= 10;
+  for (size_t k = 0; k < kTokens; ++k) {
+    bytes += std::to_string(rng.below(limit > INT32_MAX ? INT32_MAX : limit));
+    bytes += '\n';
+  }
+  for (auto _ : state) {
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    io::Reader in(f, "bench.in");
+    int64_t total = 0;
+    for (size_t k = 0; k < kTokens; ++k) total += in.readInt32("a number");
+    benchmark::DoNotOptimize(total);
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
+
+// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
+// isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
+void BM_formatAnswer(benchmark::State& state) {
+  const bool asLines = state.range(0) != 0;
+  tools::Random rng{4};
+  std::vector<int64_t> values(kTokens);
+  int64_t v = 137438953472;
+  for (int64_t& x : values)
+    x = asLines ? (v += static_cast<int64_t>(rng.below(4001)) - 2000)
+                : static_cast<int64_t>(rng.below(uint64_t{1} << 40));
+  std::FILE* f = std::fopen("/dev/null", "w");
+  io::Writer out(f, "/dev/null");
+  for (auto _ : state) {
+    for (int64_t x : values) {
+      if (asLines) {
+        out.putLine(x);
+      } else {
+        out.putInt64(x);
+        out.putChar('\n');
+      }
+    }
+    out.flush();
+  }
+  std::fclose(f);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
+}
+BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
+
+#ifdef HAVE_DROPONE
+// One GCD step: the settled running divisor with a multiple of it (the usual step of the
+// programs), then two unrelated numbers (long remainder chains).
+void BM_gcdStep(benchmark::State& state) {
+  tools::Random rng{3};
+  const bool common = state.range(0) != 0;
+  std::vector<int32_t> x(kTokens);
+  for (int32_t& v : x) {
+    v = common ? 360 * static_cast<int32_t>(rng.below(INT32_MAX / 360) + 1)
+               : static_cast<int32_t>(rng.below(INT32_MAX) + 1);
+  }
+  size_t k = 0;
+  for (auto _ : state) {
+    const int32_t g = common ? 360 : x[k];  // the settled running divisor, or a fresh pair
+    benchmark::DoNotOptimize(dropone::gcd(g, x[(k + 1) & (kTokens - 1)]));
+    k = (k + 1) & (kTokens - 1);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_gcdStep)->Arg(1)->Arg(0);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
