@@ -14,19 +14,14 @@ constexpr std::string_view kNumber = "a number";
 constexpr size_t kFirstCapacity = 4096;
 
 // The reader names every number kNumber (the loop stays free of string work); on a fault
-// the message is rewritten to say which number and, at the end of input, how many came.
+// the number is named by its place and, at the end of input, the count read so far is added.
 [[noreturn]] void failNumber(const io::InputError& e, int64_t k, int32_t n) {
-  std::string m = e.what();
-  const std::string generic = ": expected " + std::string(kNumber);
-  const size_t at = m.find(generic);
-  if (at == std::string::npos) throw e;  // a read failure, not about the token
-  m.replace(at, generic.size(),
-            ": expected number " + std::to_string(k) + " of " + std::to_string(n));
-  if (m.ends_with(", found end of input")) {
-    const int64_t read = k - 1;
-    m += " (" + std::to_string(read) + (read == 1 ? " number read)" : " numbers read)");
-  }
-  throw io::InputError(m);
+  if (!e.namesExpected()) throw e;  // a read failure, not about the token
+  const int64_t read = k - 1;
+  const std::string note =
+      e.atEnd() ? " (" + std::to_string(read) + (read == 1 ? " number read)" : " numbers read)")
+                : "";
+  throw e.renamed("number " + std::to_string(k) + " of " + std::to_string(n), note);
 }
 
 // The first block holds every number the file can still hold (from its size, when it has

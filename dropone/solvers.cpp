@@ -52,12 +52,9 @@ Best slowsolve(const int32_t* x, int32_t n) {
 
 Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
   const size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
-  // Every entry is written before it is read, so neither array is zero-filled first.
-  const auto array = [bytes] {
-    return std::unique_ptr<int32_t[], LargeFree>(static_cast<int32_t*>(allocateLarge(bytes)),
-                                                 LargeFree{bytes});
-  };
-  const auto sufOwner = array();
+  // Every entry is written before it is read, so the array is not zero-filled first.
+  const std::unique_ptr<int32_t[], LargeFree> sufOwner(static_cast<int32_t*>(allocateLarge(bytes)),
+                                                       LargeFree{bytes});
   int32_t* suf = sufOwner.get();  // suf[k]: divisor of x[k..n-1]
   Running back(x[n - 1]);
   suf[n - 1] = x[n - 1];
@@ -81,8 +78,7 @@ Best fastsolve(const int32_t* x, int32_t n, bool withLast) {
     consider(best, j + 1, d);
     pre.fold(x[j]);
   }
-  const int32_t preLast = pre.value();
-  if (withLast) consider(best, n, preLast);
+  if (withLast) consider(best, n, pre.value());
   return best;
 }
 

@@ -35,9 +35,31 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
   cur_ = end_ = buf_.data();  // and *end_ is 0, the sentinel
 }
 
+InputError::InputError(std::string where, std::string expected, std::string detail, bool atEnd)
+    : std::runtime_error(where + ": expected " + expected + detail),
+      where_(std::move(where)),
+      detail_(std::move(detail)),
+      atEnd_(atEnd) {}
+
+InputError InputError::renamed(std::string_view expected, std::string_view note) const {
+  return {where_, std::string(expected), detail_ + std::string(note), atEnd_};
+}
+
+namespace {
+
+std::string located(const std::string& name, Position at) {
+  return name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+}  // namespace
+
 void Reader::fail(Position at, std::string_view message) const {
-  throw InputError(name_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                   std::string(message));
+  throw InputError(located(name_, at) + ": " + std::string(message));
+}
+
+void Reader::failExpected(Position at, std::string_view what, std::string detail,
+                          bool atEnd) const {
+  throw InputError(located(name_, at), std::string(what), std::move(detail), atEnd);
 }
 
 void Reader::failFile(std::string_view message) const {
@@ -59,7 +81,7 @@ bool Reader::refill() {
   size_t got = std::fread(buf_.data(), 1, buf_.size() - 1, file_);
   cur_ = buf_.data();
   end_ = cur_ + got;
-  buf_[got] = '\0';  // the sentinel: not a space, so skipping spaces needs no bound check
+  buf_[got] = '\0';  // the sentinel: neither digit nor space, so the inline parse may look at it
   if (got == 0 && std::ferror(file_)) {
     failFile(std::string("cannot read: ") + std::strerror(errno));
   }
@@ -94,7 +116,13 @@ bool Reader::continueToken() {
   return more;
 }
 
-void Reader::failToken(Position at, std::string_view what, std::string_view why) {
+Position Reader::startToken(std::string_view what) {
+  if (!skipSpace()) failExpected(here(), what, ", found end of input", true);
+  return last_ = here();
+}
+
+void Reader::failToken(Position at, std::string_view what, std::string_view kind,
+                       std::string_view why) {
   // Finish the token, as far as the message quotes it.
   auto kept = [&] { return preview_.size() + static_cast<size_t>(cur_ - tokenBegin_); };
   for (;;) {
@@ -103,12 +131,11 @@ void Reader::failToken(Position at, std::string_view what, std::string_view why)
   }
   std::string bytes = preview_;
   bytes.append(tokenBegin_, static_cast<size_t>(cur_ - tokenBegin_));
-  fail(at, "expected " + std::string(what) + ", found " + quote(bytes) + std::string(why));
+  failExpected(at, what, std::string(kind) + ", found " + quote(bytes) + std::string(why), false);
 }
 
 int32_t Reader::readInt32Slow(std::string_view what) {
-  if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
-  const Position at = last_ = here();
+  const Position at = startToken(what);
   tokenBegin_ = cur_;
   preview_.clear();
 
@@ -134,16 +161,15 @@ int32_t Reader::readInt32Slow(std::string_view what) {
     if (p < e || !continueToken()) break;
   }
   bool ended = cur_ == end_ || isSpace(*cur_);
-  if (!sawDigit || !ended) failToken(at, std::string(what) + " (an integer)", "");
+  if (!sawDigit || !ended) failToken(at, what, " (an integer)", "");
   if (value > (negative ? kCap : kCap - 1)) {
-    failToken(at, std::string(what) + " (a 32-bit integer)", ", which is out of range");
+    failToken(at, what, " (a 32-bit integer)", ", which is out of range");
   }
   return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
 }
 
 Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {
-  if (!skipSpace()) fail(here(), "expected " + std::string(what) + ", found end of input");
-  const Position at = last_ = here();
+  const Position at = startToken(what);
   out.clear();
   for (;;) {
     const char* p = cur_;

@@ -23,10 +23,23 @@ struct Position {
 };
 
 // Input that cannot be read or is not what was expected. what() is the whole
-// "file:line:column: what is wrong" line, without the line end.
+// "file:line:column: what is wrong" line, without the line end. A token that is not what
+// was expected keeps the parts "where: expected <expected><detail>", so that a caller may
+// name the expected value more precisely than the reader could.
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit InputError(const std::string& line) : std::runtime_error(line) {}
+  InputError(std::string where, std::string expected, std::string detail, bool atEnd);
+
+  bool namesExpected() const { return !where_.empty(); }
+  bool atEnd() const { return atEnd_; }  // the input ended where the token should have been
+  // The same fault with the expected value named `expected` and `note` added at the end.
+  InputError renamed(std::string_view expected, std::string_view note) const;
+
+ private:
+  std::string where_;
+  std::string detail_;
+  bool atEnd_ = false;
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -116,11 +129,16 @@ class Reader {
   }
 
   int32_t readInt32Slow(std::string_view what);
+  Position startToken(std::string_view what);  // skips to the next token; throws at the end
   bool skipSpace();      // moves to the next token's first byte; false at end of input
   bool refill();         // reads the next block; false at end of input
   bool continueToken();  // refill inside a token, keeping a preview of its bytes
   Position here() const;
-  [[noreturn]] void failToken(Position at, std::string_view what, std::string_view why);
+  [[noreturn]] void failExpected(Position at, std::string_view what, std::string detail,
+                                 bool atEnd) const;
+  // Quotes the rest of the token: "expected <what><kind>, found '...'<why>".
+  [[noreturn]] void failToken(Position at, std::string_view what, std::string_view kind,
+                              std::string_view why);
 
   std::FILE* file_;
   std::string name_;
