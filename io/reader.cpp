@@ -35,7 +35,8 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
   cur_ = end_ = buf_.data();  // and *end_ is 0, the sentinel
 }
 
-InputError::InputError(std::string where, std::string expected, std::string detail, bool atEnd)
+InputError::InputError(std::string where, const std::string& expected, std::string detail,
+                       bool atEnd)
     : std::runtime_error(where + ": expected " + expected + detail),
       where_(std::move(where)),
       detail_(std::move(detail)),

@@ -29,7 +29,7 @@ struct Position {
 class InputError : public std::runtime_error {
  public:
   explicit InputError(const std::string& line) : std::runtime_error(line) {}
-  InputError(std::string where, std::string expected, std::string detail, bool atEnd);
+  InputError(std::string where, const std::string& expected, std::string detail, bool atEnd);
 
   bool namesExpected() const { return !where_.empty(); }
   bool atEnd() const { return atEnd_; }  // the input ended where the token should have been
