@@ -1,9 +1,9 @@
 #include "io/reader.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "io/platform.h"
 
 namespace io {
 namespace {
@@ -68,9 +68,9 @@ void Reader::failFile(std::string_view message) const {
 }
 
 int64_t Reader::tokensLeftBound() const {
-  struct stat st {};
-  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  const int64_t left = static_cast<int64_t>(st.st_size) - (base_ + (cur_ - buf_.data()));
+  const int64_t size = platform::regularFileSize(file_);
+  if (size < 0) return -1;
+  const int64_t left = size - (base_ + (cur_ - buf_.data()));
   return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
 }
 
