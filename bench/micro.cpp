@@ -10,6 +10,7 @@
 #include "io/reader.h"
 #include "io/writer.h"
 #include "isosceles/counter.h"
+#include "isosceles/driver.h"
 #include "tools/random.h"
 #ifdef HAVE_DROPONE
 #include "dropone/frame.h"
@@ -39,6 +40,27 @@ void BM_change(benchmark::State& state) {
 }
 BENCHMARK(BM_change)->Arg(1 << 20)->Arg(1048575)->Arg(999)->Arg(1000);
 
+// The same flips as the driver makes them, in runs of isosceles::kBatch with the answers
+// stored.
+void BM_changeAll(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  tools::Random rng{1};
+  std::string s(static_cast<size_t>(n), 'B');
+  for (char& c : s) c = rng.below(2) == 1 ? 'W' : 'B';
+  isosceles::fastsolve(s);
+  std::vector<int32_t> at(kTokens);
+  for (int32_t& i : at) i = static_cast<int32_t>(rng.below(static_cast<uint64_t>(n)));
+  std::vector<int64_t> answers(isosceles::kBatch);
+  size_t k = 0;
+  for (auto _ : state) {
+    isosceles::changeAll(at.data() + k, isosceles::kBatch, answers.data());
+    benchmark::DoNotOptimize(answers.data());
+    k = (k + isosceles::kBatch) & (kTokens - 1);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(isosceles::kBatch));
+}
+BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
+
 // Reads kTokens integer tokens of the given digit count from memory, one per line.
 void BM_readInt32(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
@@ -62,6 +84,40 @@ void BM_readInt32(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
+
+// The same tokens read in bulk, in runs of isosceles::kBatch, by either twin of the bulk path.
+void BM_readInt32s(benchmark::State& state) {
+  const auto digits = static_cast<int>(state.range(0));
+  const auto kind = static_cast<io::scan::Kind>(state.range(1));
+  tools::Random rng{2};
+  std::string bytes;
+  uint64_t limit = 1;
+  for (int d = 0; d < digits; ++d) limit *= 10;
+  for (size_t k = 0; k < kTokens; ++k) {
+    bytes += std::to_string(rng.below(limit > INT32_MAX ? INT32_MAX : limit));
+    bytes += '\n';
+  }
+  std::vector<int32_t> x(isosceles::kBatch);
+  for (auto _ : state) {
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, kind);
+    int64_t total = 0;
+    for (size_t k = 0; k < kTokens;) {
+      size_t got = in.readInt32s(x.data(), isosceles::kBatch, 0, INT32_MAX);
+      if (got == 0) {
+        x[0] = in.readInt32("a number");
+        got = 1;
+      }
+      total += x[0];
+      k += got;
+    }
+    benchmark::DoNotOptimize(total);
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_readInt32s)->Args({1, 1})->Args({7, 1})->Args({10, 1})->Args({7, 0});
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).

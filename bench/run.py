@@ -54,13 +54,16 @@ class Bench:
             os.replace(tmp, path)
         return path
 
-    def triangles(self, n, q, seed=1):
-        return self.generate(f"triangles-n{n}-q{q}-s{seed}.in",
-                             [self.tool("tools", "gen_triangles"), str(n), str(q), str(seed)])
+    def triangles(self, n, q, seed=1, sep="lf"):
+        suffix = "" if sep == "lf" else f"-{sep}"
+        return self.generate(f"triangles-n{n}-q{q}-s{seed}{suffix}.in",
+                             [self.tool("tools", "gen_triangles"), str(n), str(q), str(seed),
+                              "random", "1", sep])
 
-    def gcd(self, n, seed=1):
-        return self.generate(f"gcd-n{n}-s{seed}.in",
-                             [self.tool("tools", "gen_gcd"), str(n), str(seed)])
+    def gcd(self, n, seed=1, sep="lf"):
+        suffix = "" if sep == "lf" else f"-{sep}"
+        return self.generate(f"gcd-n{n}-s{seed}{suffix}.in",
+                             [self.tool("tools", "gen_gcd"), str(n), str(seed), str(n), sep])
 
     # Running ----------------------------------------------------------------------------
 
@@ -201,6 +204,9 @@ def main():
     print(f"Generating inputs in {b.data} (once) ...", flush=True)
     tri = b.triangles(n_tri, q_tri)
     gcd = b.gcd(n_gcd)
+    # Files as people write them: CR LF line ends, and every separator doubled.
+    variants = {sep: (b.triangles(n_tri, q_tri, sep=sep), b.gcd(n_gcd, sep=sep))
+                for sep in ("crlf", "double")}
     print("Timing against the byte floor and the stream baseline "
           f"({b.rounds} alternated rounds) ...", flush=True)
 
@@ -214,6 +220,12 @@ def main():
         ("dropone_linear_nolast", "dropone/dropone_linear_nolast", gcd, "gcd.in", "gcd.out",
          "gcd", n_gcd + 1, "n = 10^7"),
     ]
+    for sep, (t_path, g_path) in variants.items():
+        label = {"crlf": "CR LF", "double": "separators doubled"}[sep]
+        cases.append((f"isosceles {sep}", "isosceles/isosceles", t_path, "triangles.in",
+                      "triangles.out", "triangles", q_tri + 3, f"q = 10^7, {label}"))
+        cases.append((f"dropone_linear {sep}", "dropone/dropone_linear", g_path, "gcd.in",
+                      "gcd.out", "gcd", n_gcd + 1, f"n = 10^7, {label}"))
     for name, program, path, in_name, out_name, mode, tokens, size in cases:
         r = b.compare(program, path, in_name, out_name, mode, b.rounds)
         runs = r["runs"]
@@ -285,15 +297,24 @@ def main():
     print()
 
     # Targets ----------------------------------------------------------------------------
-    t, s, f, p, _ = results["isosceles"]
-    check(s >= 3, f"isosceles at least 3x faster than the stream baseline: {s:.2f}x")
-    check(f <= 4, f"isosceles at most 4x the byte floor: {f:.2f}x")
-    check(p < 16 * MIB, f"isosceles peak memory under 16 MiB: {mib(p)}")
-    t, s, f, p, _ = results["dropone_linear"]
-    check(s >= 3, f"dropone_linear at least 3x faster than the stream baseline: {s:.2f}x")
-    limit = 3 * 4 * n_gcd + 16 * MIB
-    check(p <= limit, f"dropone_linear peak memory within 3 arrays of n + 16 MiB "
-                      f"({mib(limit)}): {mib(p)}")
+    # The targets; files with CR LF line ends or doubled separators get 1.2x of room on
+    # each ratio.
+    targets = {"isosceles": (6, 2, 16 * MIB), "dropone_linear": (7, 2, 8 * MIB)}
+    for program, (faster, floor_x, memory) in targets.items():
+        for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
+            name = program + sep
+            t, s, f, p, _ = results[name]
+            check(s >= faster / room, f"{name} at least {faster / room:.3g}x faster than the "
+                                      f"stream baseline: {s:.2f}x")
+            check(f <= floor_x * room, f"{name} at most {floor_x * room:.3g}x the byte floor: "
+                                       f"{f:.2f}x")
+            check(p <= memory, f"{name} peak memory at most {mib(memory)}: {mib(p)}")
+            if sep:
+                slower = t / results[program][0]
+                print(f"{name}: {slower:.2f}x the time of the LF file")
+    nolast = results["dropone_linear_nolast"][0] / results["dropone_linear"][0]
+    check(abs(nolast - 1) <= 0.05,
+          f"dropone_linear_nolast within 5 % of dropone_linear: {(nolast - 1) * 100:+.1f} %")
     (n0, t0), (n1, t1) = ex[0], ex[-1]
     exponent = math.log(t1 / t0) / math.log(n1 / n0)
     check(1.8 <= exponent <= 2.2,
@@ -305,6 +326,9 @@ def main():
         spread = max(per) / min(per)
         check(spread <= 1.5, f"{name} net time per token flat from 10^6 to {sizes[-1]:,}: "
                              f"{min(per):.1f} to {max(per):.1f} ns (within {spread:.2f}x)")
+    iso_peaks = peaks[1:k]
+    check(max(iso_peaks) - min(iso_peaks) <= 1 * MIB,
+          f"isosceles peak memory flat in q: {mib(min(iso_peaks))} to {mib(max(iso_peaks))}")
     print("Targets:")
     for c in checks:
         print("  " + c)

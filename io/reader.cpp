@@ -30,8 +30,8 @@ std::string quote(std::string_view bytes) {
   return q + "'";
 }
 
-Reader::Reader(std::FILE* file, std::string name, size_t blockSize)
-    : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1) {
+Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind scan)
+    : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1), scan_(scan) {
   cur_ = end_ = buf_.data();  // and *end_ is 0, the sentinel
 }
 
@@ -167,6 +167,87 @@ int32_t Reader::readInt32Slow(std::string_view what) {
     failToken(at, what, " (a 32-bit integer)", ", which is out of range");
   }
   return negative ? static_cast<int32_t>(0 - value) : static_cast<int32_t>(value);
+}
+
+namespace {
+
+constexpr ptrdiff_t kWindow = 64;  // bytes classified at once
+constexpr ptrdiff_t kBulkRoom = kWindow + 16;  // and a number's loads from inside the window
+
+uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+}  // namespace
+
+// 64 bytes at a time: up to the first byte that is neither digit nor space, and then up to
+// the last space before it, every run of digits is a whole token with whitespace on both
+// sides, as the window starts at a token boundary. Tokens that pass every check readInt32
+// makes are taken, in order, up to the first that does not. The window is then cut after
+// the last token taken (or, with none, where the next may start), so no line end lies
+// between that token and the cursor, and the next window begins there: a token across the
+// window's end is read whole by the next. Nothing within kBulkRoom of the block's end is read.
+template <scan::Kind kind, int maxDigits>
+size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  const char* p = cur_;
+  const char* const end = end_;
+  int64_t line = line_;
+  int64_t lineStart = lineBias_;  // where the line starts, as an index into buf_ (maybe < 0)
+  const char* const begin = buf_.data();
+  size_t k = 0;
+  while (k < max && end - p >= kBulkRoom) {
+    const scan::Masks m =
+        kind == scan::Kind::fast ? scan::classifyFast(p) : scan::classifyPortable(p);
+    const uint64_t other = ~(m.digit | m.space);
+    const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : std::countr_zero(other));
+    if (spaces == 0) break;
+    int cut = 64 - std::countl_zero(spaces);  // past the last space before any other byte
+    const uint64_t digits = m.digit & lowBits(cut);
+    uint64_t starts = digits & ~(digits << 1);
+    uint64_t ends = digits & ~(digits >> 1);  // the last digit of each token
+    int taken = -1;                           // where the last token taken starts
+    bool stop = false;
+    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+      const int s = std::countr_zero(starts);
+      const int len = std::countr_zero(ends) - s + 1;
+      if (k == max || len > maxDigits) {
+        stop = true;
+        if (taken < 0) cut = s;
+        break;
+      }
+      const uint64_t v = kind == scan::Kind::fast ? scan::digitsFast(p + s, len)
+                                                  : scan::digitsPortable(p + s, len);
+      if (v - lo > hi - lo) {
+        stop = true;
+        if (taken < 0) cut = s;
+        break;
+      }
+      out[k++] = static_cast<int32_t>(v);
+      taken = s;
+      cut = s + len;
+    }
+    const uint64_t lineEnds = m.newline & lowBits(cut);
+    if (lineEnds != 0) {
+      line += scan::countBits(lineEnds);
+      lineStart = (p - begin) + 64 - std::countl_zero(lineEnds);
+    }
+    if (taken >= 0) last_ = {line, (p - begin) + taken - lineStart + 1};
+    p += cut;
+    if (stop) break;
+  }
+  cur_ = p;
+  line_ = line;
+  lineBias_ = lineStart;
+  return k;
+}
+
+size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
+  const auto l = static_cast<uint32_t>(lo);
+  const auto h = static_cast<uint32_t>(hi);
+  if (scan_ == scan::Kind::fast) {
+    return h < 100000000 ? readBulk<scan::Kind::fast, 8>(out, max, l, h)
+                         : readBulk<scan::Kind::fast, 10>(out, max, l, h);
+  }
+  return h < 100000000 ? readBulk<scan::Kind::portable, 8>(out, max, l, h)
+                       : readBulk<scan::Kind::portable, 10>(out, max, l, h);
 }
 
 Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {

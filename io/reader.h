@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/scan.h"
+
 namespace io {
 
 // 1-based line and byte column.
@@ -48,7 +50,16 @@ class Reader {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 18;
 
-  Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock);
+  // `scan` picks the bulk path's twin: the fast one unless a test compares them.
+  Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
+         scan::Kind scan = scan::Kind::fast);
+
+  // Reads up to `max` tokens that are plain decimal numbers in lo..hi (0 <= lo <= hi), digits
+  // only and at most ten, into out, as readInt32 would; returns how many. It stops before the
+  // first token that is anything else (a sign, a bad byte, out of lo..hi, or near the block's
+  // end), which readInt32 then reads or rejects with its message. lastToken() is the last
+  // token read.
+  size_t readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi);
 
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
   // `what` names the value in messages ("the number of queries").
@@ -128,6 +139,8 @@ class Reader {
     return len;
   }
 
+  template <scan::Kind kind, int maxDigits>
+  size_t readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi);
   int32_t readInt32Slow(std::string_view what);
   Position startToken(std::string_view what);  // skips to the next token; throws at the end
   bool skipSpace();      // moves to the next token's first byte; false at end of input
@@ -151,6 +164,7 @@ class Reader {
   Position last_ = {1, 1};
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped
+  scan::Kind scan_;
 };
 
 // Quotes the first 40 bytes of a token for a message, escaping control bytes, with "..."

@@ -66,6 +66,83 @@ int64_t fastsolve(std::string s) {
   return curAns;
 }
 
+namespace {
+
+// The members a flip moves, apart from the bits.
+struct Sums {
+  int32_t sum;
+  int32_t sum0;
+  int32_t sum1;
+  int32_t eq;
+  int64_t curAns;
+};
+
+// One flip of vertex i, for an n that is even or not and a multiple of 3 or not. With
+// b the old bit and d = 1 - 2b the change of sum, the count moves by
+//   d * (2 * (sum - b - opp) - K) + [even] d * (2 * side + d - 1) + [odd] d * (2 * sum + d - 1) / 2
+// (the base pairs s(s - 1) of the side of i, or s(s - 1) / 2 of all, as s moves by d), and as
+// d * d = 1 and 1 - d = 2b the last two are 2d * side + 2b and d * sum + b. Every term stays
+// below 2^23, so the sum is formed in 32 bits. Branch-free on the vertex (the parity and the
+// equilateral test are arithmetic), because under random queries any branch on it is a coin
+// toss.
+template <bool kEven, bool kByThree>
+inline void flip(int32_t i, Sums& t) {
+  const int32_t b = colour(i);
+  const int32_t d = 1 - 2 * b;
+  const int32_t odd = i & 1;
+  int32_t delta;
+  if constexpr (kEven) {
+    const int32_t opp = colour(wrap(i + derived::half));
+    const int32_t side = odd != 0 ? t.sum1 : t.sum0;
+    delta = d * (2 * (t.sum - b - opp + side) - derived::K) + 2 * b;
+  } else {
+    delta = d * (3 * t.sum - 2 * b - derived::K) + b;
+  }
+  t.sum += d;
+  t.sum1 += d & -odd;  // masks, not a branch on the parity (kept for odd n too, as a load
+  t.sum0 += d & (odd - 1);  // would count them)
+  t.curAns += delta;
+  a[i >> 6] ^= uint64_t{1} << (i & 63);
+  if constexpr (kByThree) {
+    // The triangle of i was one colour (the others both b) or becomes one (both 1 - b):
+    // others - 1 is -1, 0 or 1 for 0, 1 or 2 W corners among the two others.
+    const int32_t j = wrap(i + derived::third);
+    const int32_t others = colour(j) + colour(wrap(j + derived::third));
+    t.eq += d * (others - 1);
+  }
+}
+
+template <bool kEven, bool kByThree>
+void flipAll(const int32_t* v, size_t count, int64_t* answers) {
+  Sums t{sum, sum0, sum1, eq, curAns};
+  for (size_t k = 0; k < count; ++k) {
+    flip<kEven, kByThree>(v[k], t);
+    answers[k] = t.curAns - int64_t{2 * t.eq};
+  }
+  sum = t.sum;
+  sum0 = t.sum0;
+  sum1 = t.sum1;
+  eq = t.eq;
+  curAns = t.curAns;
+}
+
+void flipAny(const int32_t* v, size_t count, int64_t* answers) {
+  if (even) {
+    byThree ? flipAll<true, true>(v, count, answers) : flipAll<true, false>(v, count, answers);
+  } else {
+    byThree ? flipAll<false, true>(v, count, answers) : flipAll<false, false>(v, count, answers);
+  }
+}
+
+}  // namespace
+
+void change(int32_t i) {
+  int64_t unused;
+  flipAny(&i, 1, &unused);
+}
+
+void changeAll(const int32_t* v, size_t count, int64_t* answers) { flipAny(v, count, answers); }
+
 int64_t slowsolve(const std::string& s) {
   const auto len = static_cast<int64_t>(s.size());
   int64_t count = 0;

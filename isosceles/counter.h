@@ -1,10 +1,11 @@
 // Monochromatic isosceles triangles of a two-coloured regular n-gon ('W' and 'B').
 // fastsolve loads a colouring in O(n); change flips one vertex in O(1) with no division;
 // slowsolve is the direct O(n^2) count. The state is process-wide, the colouring a
-// fixed-capacity bit array: callers keep n <= kCapacity and call change only with n >= 1 and 0 <= i
-// < n.
+// fixed-capacity bit array: callers keep n <= kCapacity and call change only with n >= 1
+// and 0 <= i < n.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,35 +40,13 @@ inline int32_t colour(int32_t i) {
 }
 inline int32_t wrap(int32_t i) { return i >= n ? i - n : i; }  // for 0 <= i < 2n
 
-// Inline, as it runs once per query: branch-free on the vertex (the parity and the
-// equilateral test are arithmetic), because under random queries any branch on it is a
-// coin toss.
-inline void change(int32_t i) {
-  using namespace derived;
-  const int32_t b = colour(i);
-  const int32_t d = 1 - 2 * b;  // +1 when i turns W, -1 when it turns B
-  const int32_t opp = even ? colour(wrap(i + half)) : 0;
-  int64_t r = curAns - int64_t{K * d} + int64_t{2 * (sum - b - opp) * d};
-  // The base pairs: s(s - 1) grows by d(2s + d - 1) when s moves by d.
-  const int32_t odd = i & 1;
-  const int32_t side = odd != 0 ? sum1 : sum0;
-  if (even) {
-    r += int64_t{d} * (2 * side + d - 1);
-  } else {
-    r += int64_t{d} * (2 * sum + d - 1) / 2;
-  }
-  sum += d;
-  sum1 += d & -odd;  // masks, not a branch on the parity
-  sum0 += d & (odd - 1);
-  curAns = r;
-  a[i >> 6] ^= uint64_t{1} << (i & 63);
-  if (byThree) {
-    // i's equilateral triangle was one colour (b) or becomes one (1 - b).
-    const int32_t j = wrap(i + third);
-    const int32_t others = colour(j) + colour(wrap(j + third));
-    eq += static_cast<int32_t>(others == 2 * (1 - b)) - static_cast<int32_t>(others == 2 * b);
-  }
-}
+// Turns vertex i to the other colour.
+void change(int32_t i);
+
+// change(v[k]) for k = 0..count-1 in order, answers[k] the answer after the k-th. One call
+// for a run of flips keeps the sums in registers and picks the loop for n's parity and
+// divisibility by 3 once, which is what makes it cheaper than as many calls of change.
+void changeAll(const int32_t* v, size_t count, int64_t* answers);
 
 int64_t slowsolve(const std::string& s);
 

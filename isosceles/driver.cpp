@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "io/batch.h"
 #include "isosceles/counter.h"
@@ -25,18 +26,34 @@ std::string readColours(io::Reader& in) {
   return s;
 }
 
+int32_t readVertex(io::Reader& in) {
+  const int32_t x = in.readInt32("a vertex number");
+  if (x < 1 || x > n) {
+    in.fail(in.lastToken(), "expected a vertex number in 1.." + std::to_string(n) + ", found " +
+                                std::to_string(x));
+  }
+  return x;
+}
+
 void answerQueries(io::Reader& in, io::Writer& out) {
   in.readInt32("the vertex count");  // n is the colour string's length
   const int32_t q = in.readInt32("the number of queries");
   fastsolve(readColours(in));
-  for (int32_t k = 1; k <= q; ++k) {
-    const int32_t x = in.readInt32("a vertex number");
-    if (x < 1 || x > n) {
-      in.fail(in.lastToken(), "expected a vertex number in 1.." + std::to_string(n) + ", found " +
-                                  std::to_string(x));
+  // In batches: the reader takes the plain tokens in bulk, the counter flips a run of
+  // vertices with its sums in registers, and the answers go out in one loop. A token the
+  // bulk read leaves (unusual, or bad) is read alone, with its message.
+  std::vector<int32_t> x(kBatch);
+  std::vector<int64_t> answers(kBatch);
+  for (int64_t left = q; left > 0;) {
+    size_t got = in.readInt32s(x.data(), batchSize(left), 1, n);
+    if (got == 0) {
+      x[0] = readVertex(in);
+      got = 1;
     }
-    change(x - 1);
-    out.putLine(answer());
+    for (size_t k = 0; k < got; ++k) --x[k];
+    changeAll(x.data(), got, answers.data());
+    for (size_t k = 0; k < got; ++k) out.putLine(answers[k]);
+    left -= static_cast<int64_t>(got);
   }
 }
 

@@ -88,6 +88,32 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
   }
 }
 
+// A run of flips in one call must leave what as many calls of change leave, with the answer
+// after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity too.
+TEST(Counter, RunOfFlipsMatchesOneByOne) {
+  std::mt19937 rng(77);
+  for (const int32_t len : {1, 2, 3, 4, 5, 6, 7, 11, 12, 30, 31, 64, 65, 999, 1000,
+                            isosceles::kCapacity, isosceles::kCapacity - 1, 1048575 - 2}) {
+    std::string s(static_cast<size_t>(len), 'B');
+    for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
+    std::vector<int32_t> v(3000);
+    for (int32_t& i : v) i = static_cast<int32_t>(rng() % static_cast<uint32_t>(len));
+    fastsolve(s);
+    std::vector<int64_t> want;
+    for (const int32_t i : v) {
+      change(i);
+      want.push_back(answer());
+    }
+    const State afterOneByOne = state();
+    fastsolve(s);
+    std::vector<int64_t> got(v.size());
+    isosceles::changeAll(v.data(), 1, got.data());
+    isosceles::changeAll(v.data() + 1, v.size() - 1, got.data() + 1);
+    EXPECT_EQ(got, want) << "n = " << len;
+    EXPECT_EQ(state(), afterOneByOne) << "n = " << len;
+  }
+}
+
 TEST(Counter, FlippingTwiceRestoresEveryMember) {
   for (const std::string s : {"W", "BW", "WBW", "BBWWBW", "WWWWWWWWW", "BWBBWWBWBBWB"}) {
     fastsolve(s);

@@ -1,41 +1,110 @@
-// The reader parses short tokens inside a block on an inline path and everything else on a
-// general one. With one-byte blocks only the general path runs, so both must agree on every
-// input: the values, where each token starts, and the first error.
+// The reader parses short tokens inside a block on an inline path, runs of plain numbers on
+// a bulk path (in a fast and a portable twin) and everything else on a general one. With
+// one-byte blocks only the general path runs, so all must agree on every input: the values,
+// where each token starts, and the first error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/reader.h"
+#include "io/scan.h"
 #include "tests/support.h"
 
 namespace {
 
-// Values and positions of every token, then the error that ends the input, as one text.
-std::string readAll(const std::string& bytes, size_t block) {
+using io::scan::Kind;
+
+// What a reader made of an input: every number with where it starts (when the path tells
+// it), then the error that ended the input.
+struct Read {
+  int32_t value;
+  io::Position at;
+  bool placed;
+};
+struct Transcript {
+  std::vector<Read> numbers;
+  std::string error;
+};
+
+std::FILE* fileWith(const std::string& bytes) {
   std::FILE* f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
+  return f;
+}
+
+// Number by number with readInt32.
+Transcript readAll(const std::string& bytes, size_t block) {
+  std::FILE* f = fileWith(bytes);
   io::Reader in(f, "in.txt", block);
-  std::string seen;
+  Transcript t;
   try {
     for (;;) {
       const int32_t v = in.readInt32("a number");
-      seen += std::to_string(v) + "@" + std::to_string(in.lastToken().line) + ":" +
-              std::to_string(in.lastToken().column) + " ";
+      t.numbers.push_back({v, in.lastToken(), true});
     }
   } catch (const io::InputError& e) {
-    seen += e.what();
+    t.error = e.what();
   }
   std::fclose(f);
-  return seen;
+  return t;
+}
+
+// In bulk runs of random length, of numbers in lo..hi, each number the bulk path leaves read
+// alone by readInt32, as the programs read. The bulk path tells where the last number of a
+// run starts only. Adds to `bulk` the numbers read in bulk.
+Transcript readAllBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
+                       std::mt19937& rng, size_t& bulk) {
+  std::FILE* f = fileWith(bytes);
+  io::Reader in(f, "in.txt", block, kind);
+  Transcript t;
+  std::vector<int32_t> values(70);
+  try {
+    for (;;) {
+      const size_t max = 1 + rng() % values.size();
+      const size_t got = in.readInt32s(values.data(), max, lo, hi);
+      EXPECT_LE(got, max);
+      bulk += got;
+      for (size_t k = 0; k < got; ++k) {
+        EXPECT_TRUE(values[k] >= lo && values[k] <= hi) << values[k];
+        t.numbers.push_back({values[k], in.lastToken(), k + 1 == got});
+      }
+      if (got == 0) {
+        const int32_t v = in.readInt32("a number");
+        t.numbers.push_back({v, in.lastToken(), true});
+      }
+    }
+  } catch (const io::InputError& e) {
+    t.error = e.what();
+  }
+  std::fclose(f);
+  return t;
+}
+
+void expectSame(const Transcript& got, const Transcript& want, const std::string& bytes) {
+  const std::string input = io::quote(bytes.substr(0, 40));
+  ASSERT_EQ(got.numbers.size(), want.numbers.size()) << input;
+  for (size_t k = 0; k < got.numbers.size(); ++k) {
+    const Read& g = got.numbers[k];
+    const Read& w = want.numbers[k];
+    ASSERT_EQ(g.value, w.value) << "number " << k + 1 << " of " << input;
+    if (g.placed) {
+      ASSERT_EQ(g.at.line, w.at.line) << "number " << k + 1 << " of " << input;
+      ASSERT_EQ(g.at.column, w.at.column) << "number " << k + 1 << " of " << input;
+    }
+  }
+  ASSERT_EQ(got.error, want.error) << input;
 }
 
 std::string randomToken(std::mt19937& rng) {
   static const char* const kSigns[] = {"", "", "", "-", "+"};
   static const char* const kOdd[] = {"x",  "1x",   "-",   "+-1", "0x1f",  "1.5",
-                                     "9a", "\x7f", "12-", "--3", "1\0002"};
+                                     "9a", "\x7f", "12-", "--3", "1\0002", "7\xff"};
   const auto kind = static_cast<unsigned>(rng() % 20);
   if (kind == 0) return kOdd[rng() % (sizeof kOdd / sizeof kOdd[0])];
   std::string t = kSigns[rng() % 5];
@@ -46,20 +115,77 @@ std::string randomToken(std::mt19937& rng) {
 }
 
 std::string randomSpace(std::mt19937& rng) {
-  static const char* const kSpaces[] = {" ", "\n", " ", "\n", "\r\n", "\t", "  \n ", "\v\f"};
+  static const char* const kSpaces[] = {" ", "\n", " ", "\n", "\r\n", "\t", "  \n ", "\v\f", "  "};
   return kSpaces[rng() % (sizeof kSpaces / sizeof kSpaces[0])];
 }
 
-TEST(ReaderPaths, InlineAndGeneralPathsAgree) {
+TEST(ReaderPaths, InlineBulkAndGeneralPathsAgree) {
   std::mt19937 rng(2024);
+  size_t bulk = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string input = rng() % 2 == 0 ? "" : randomSpace(rng);
-    const int tokens = 1 + static_cast<int>(rng() % 40);
+    const int tokens = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 40));
     for (int k = 0; k < tokens; ++k) input += randomToken(rng) + randomSpace(rng);
     if (rng() % 3 == 0) input.pop_back();  // a last token that ends the input
-    const std::string general = readAll(input, 1);
-    ASSERT_EQ(readAll(input, io::Reader::kDefaultBlock), general) << input;
-    ASSERT_EQ(readAll(input, 16), general) << input;  // block edges inside tokens
+    const Transcript general = readAll(input, 1);
+    expectSame(readAll(input, io::Reader::kDefaultBlock), general, input);
+    expectSame(readAll(input, 16), general, input);  // block edges inside tokens
+    // Both bulk twins, on the ranges of a vertex number and of any number >= 0, in blocks
+    // that put every window and block edge somewhere else.
+    const size_t block = 80 + rng() % 300;
+    for (const Kind kind : {Kind::fast, Kind::portable}) {
+      for (const int32_t hi : {1000, INT32_MAX}) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " hi " << hi);
+        expectSame(readAllBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
+                   input);
+        expectSame(readAllBulk(input, block, kind, 0, hi, rng, bulk), general, input);
+      }
+    }
+  }
+  EXPECT_GT(bulk, size_t{10000});  // the bulk path did take plain numbers
+}
+
+// Plain numbers as the generators write them, across every offset of a block edge: the bulk
+// path leaves what it cannot see whole to the others, which must carry on from there.
+TEST(ReaderPaths, BulkReadsAcrossEveryBlockEdge) {
+  std::mt19937 rng(7);
+  for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
+    std::string input;
+    for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
+    const Transcript general = readAll(input, 1);
+    for (const Kind kind : {Kind::fast, Kind::portable}) {
+      size_t bulk = 0;
+      for (size_t block = 80; block < 160; ++block) {
+        expectSame(readAllBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
+      }
+      EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
+    }
+  }
+}
+
+// Every byte value at every place of a window, for the masks, and every length and digit
+// pattern, for the values: the twins must say the same.
+TEST(ScanTwins, ClassifyAndConvertAlike) {
+  std::mt19937 rng(99);
+  char window[80];
+  for (int round = 0; round < 2000; ++round) {
+    for (char& c : window) c = static_cast<char>(rng() % 256);
+    if (round < 256) {
+      for (int i = 0; i < 64; ++i) window[i] = static_cast<char>((round + i) % 256);
+    }
+    const io::scan::Masks fast = io::scan::classifyFast(window);
+    const io::scan::Masks portable = io::scan::classifyPortable(window);
+    ASSERT_EQ(fast.digit, portable.digit);
+    ASSERT_EQ(fast.space, portable.space);
+    ASSERT_EQ(fast.newline, portable.newline);
+    ASSERT_EQ(io::scan::countBits(fast.digit), std::popcount(fast.digit));
+    const int len = 1 + round % 10;
+    for (int i = 0; i < len; ++i) window[i] = static_cast<char>('0' + rng() % 10);
+    if (round % 7 == 0) std::fill(window, window + len, round % 2 == 0 ? '9' : '0');
+    ASSERT_EQ(io::scan::digitsFast(window, len), io::scan::digitsPortable(window, len))
+        << std::string(window, static_cast<size_t>(len));
+    ASSERT_EQ(io::scan::digitsPortable(window, len),
+              std::stoull(std::string(window, static_cast<size_t>(len))));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tools {
 
@@ -21,6 +22,14 @@ int64_t intArg(const char* text, int64_t lo, int64_t hi, const char* line) {
     usage(line);
   }
   return v;
+}
+
+Separators separatorsArg(const char* text, const char* line) {
+  if (std::strcmp(text, "lf") == 0) return {" ", "\n"};
+  if (std::strcmp(text, "crlf") == 0) return {" ", "\r\n"};
+  if (std::strcmp(text, "double") == 0) return {"  ", "\n\n"};
+  std::fprintf(stderr, "bad argument '%s': expected lf, crlf or double\n", text);
+  usage(line);
 }
 
 }  // namespace tools

@@ -12,16 +12,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "gen_gcd N SEED [OUTLIER]\n"
-    "  N numbers (N >= 2), the outlier at 1-based position OUTLIER (default N)";
+    "gen_gcd N SEED [OUTLIER] [lf|crlf|double]\n"
+    "  N numbers (N >= 2), the outlier at 1-based position OUTLIER (default N),\n"
+    "  line ends LF (default), CR LF, or every separator doubled";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) tools::usage(kUsage);
+  if (argc < 3 || argc > 5) tools::usage(kUsage);
   const int64_t n = tools::intArg(argv[1], 2, INT32_MAX, kUsage);
   tools::Random rng{static_cast<uint64_t>(tools::intArg(argv[2], 0, INT64_MAX, kUsage))};
   const int64_t outlier = argc > 3 ? tools::intArg(argv[3], 1, n, kUsage) : n;
+  const tools::Separators sep = tools::separatorsArg(argc > 4 ? argv[4] : "lf", kUsage);
 
   // A divisor of 2..1000 leaves multipliers of up to a million or more, so that the numbers
   // have many digits and the rest's divisor is the common one.
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
   try {
     io::Writer out(stdout, "stdout", size_t{1} << 20);
     out.putInt64(n);
-    out.putChar('\n');
+    out.putText(sep.lineEnd);
     for (int64_t k = 1; k <= n; ++k) {
       int64_t x = 0;
       if (k == outlier) {
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         x = divisor * (static_cast<int64_t>(rng.below(static_cast<uint64_t>(maxFactor))) + 1);
       }
       out.putInt64(x);
-      out.putChar(k % 16 == 0 || k == n ? '\n' : ' ');
+      out.putText(k % 16 == 0 || k == n ? sep.lineEnd : sep.space);
     }
     out.flush();
   } catch (const io::OutputError& e) {

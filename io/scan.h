@@ -1,0 +1,115 @@
+// The reader's bulk path: which of 64 bytes are digits, whitespace and line ends, as bit
+// masks, and the value of a run of 1..10 digits. O(1) per 64 bytes or per number; callers
+// keep 64 bytes readable from where they classify and 16 from where a number starts.
+// Each routine has a fast twin (SSE2, little-endian words) and a portable one that
+// says the same thing byte by byte; both give the same result on every input.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define IO_SCAN_SSE2 1
+#endif
+
+namespace io::scan {
+
+// `fast` is the twin with SSE2 and word loads, wherever the machine has them (elsewhere it
+// falls back to the portable one piece by piece); tests and the fuzzer run both.
+enum class Kind : uint8_t { portable, fast };
+
+// Bit i describes byte i.
+struct Masks {
+  uint64_t digit;    // '0'..'9'
+  uint64_t space;    // ' ' and \t \n \v \f \r, where formatted extraction splits
+  uint64_t newline;  // '\n'
+};
+
+inline Masks classifyPortable(const char* p) {
+  Masks m{0, 0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const char c = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    if (c >= '0' && c <= '9') m.digit |= bit;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) m.space |= bit;
+    if (c == '\n') m.newline |= bit;
+  }
+  return m;
+}
+
+#ifdef IO_SCAN_SSE2
+// Sixteen bytes a step. A byte b is in lo..lo+w exactly when the wrapping difference b - lo
+// is at most w as an unsigned byte, which min_epu8 tests: min(d, w) == d.
+inline Masks classifyFast(const char* p) {
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i four = _mm_set1_epi8(4);  // \t..\r
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i nl = _mm_set1_epi8('\n');
+  Masks m{0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i d = _mm_sub_epi8(v, zero);
+    const __m128i t = _mm_sub_epi8(v, tab);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+    const __m128i space =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, four), t), _mm_cmpeq_epi8(v, blank));
+    const auto bits = [](__m128i x) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x)));
+    };
+    m.digit |= bits(digit) << (16 * i);
+    m.space |= bits(space) << (16 * i);
+    m.newline |= bits(_mm_cmpeq_epi8(v, nl)) << (16 * i);
+  }
+  return m;
+}
+#else
+inline Masks classifyFast(const char* p) { return classifyPortable(p); }
+#endif
+
+// The number of bits set, by adding neighbouring fields: as std::popcount, but inline where
+// the baseline instruction set has no population count (it is a library call there).
+inline int countBits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+// The value of the len (1..10) digits at p.
+inline uint64_t digitsPortable(const char* p, int len) {
+  uint64_t v = 0;
+  for (int i = 0; i < len; ++i) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
+  return v;
+}
+
+// The value of the digits in the top bytes of x (one per byte, 0..9, the first digit in the
+// lowest of them) with zero bytes below, as leading zeros: pairs, then quads, then the
+// eight are summed in place, each step a multiply that weighs the lower lane by 10, 100 or
+// 10^4 and a shift that brings the higher lane down.
+inline uint64_t eightDigits(uint64_t x) {
+  x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+  x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+  return (x * 10000 + (x >> 32)) & 0xffffffffu;
+}
+
+inline uint64_t load8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x ^ 0x3030303030303030u;  // '0'..'9' become 0..9 (other bytes are shifted out)
+}
+
+// Little-endian words: byte i of the token is byte i of the word, so shifting the word up by
+// the bytes it has beyond the token leaves the token's digits on top and zeros below. Reads
+// max(8, len) bytes from p.
+inline uint64_t digitsFast(const char* p, int len) {
+  if constexpr (std::endian::native != std::endian::little) return digitsPortable(p, len);
+  if (len <= 8) return eightDigits(load8(p) << (8 * (8 - len)));
+  const uint64_t high = eightDigits(load8(p) << (8 * (16 - len)));  // the first len - 8
+  return high * 100000000 + eightDigits(load8(p + len - 8));
+}
+
+}  // namespace io::scan
