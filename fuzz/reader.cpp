@@ -1,7 +1,8 @@
 // Reads the fuzzer's bytes with io::Reader, a token at a time as a 32-bit integer or as a
-// raw token, and checks every result and every message against a direct tokenization.
-// The first three bytes choose the block size (so tokens straddle refills), which reads are
-// raw tokens, and the longest raw token kept.
+// raw token, or in bulk runs of numbers, and checks every result and every message against a
+// direct tokenization. The first four bytes choose the block size (so tokens straddle
+// refills), which reads are raw tokens, the longest raw token kept, and whether numbers are
+// read in bulk, by which twin of the bulk path (or both, in turn) and in which range.
 #include "io/reader.h"
 
 #include <cstddef>
@@ -14,9 +15,10 @@
 namespace {
 
 using fuzzing::check;
+using io::scan::Kind;
 
 constexpr const char* kName = "fuzz.in";
-constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 4096, io::Reader::kDefaultBlock};
+constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 100, 333, 4096, io::Reader::kDefaultBlock};
 
 bool allDigits(std::string_view s) {
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
@@ -33,6 +35,29 @@ std::string intFault(const fuzzing::Token& t) {
     return at + "expected the number (an integer), found " + io::quote(t.bytes);
   return at + "expected the number (a 32-bit integer), found " + io::quote(t.bytes) +
          ", which is out of range";
+}
+
+// Reads a bulk run of at most `max` numbers in lo..hi from token k on: each must be the
+// token's value, in range, and the run ends at a token that is not such a number (or at
+// `max`, or near a block's end). Returns how many were read.
+size_t readRun(io::Reader& r, const fuzzing::Tokens& ref, size_t k, size_t max, int32_t lo,
+               int32_t hi) {
+  int32_t values[64];
+  const size_t got = r.readInt32s(values, max, lo, hi);
+  check(got <= max, "a bulk run read more than asked");
+  for (size_t i = 0; i < got; ++i) {
+    int32_t want = 0;
+    check(k + i < ref.list.size(), "a bulk run read past the end of input");
+    check(fuzzing::parseInt32(ref.list[k + i].bytes, want) && values[i] == want,
+          "a bulk run read a number that is not the token's value");
+    check(want >= lo && want <= hi, "a bulk run read a number out of its range");
+  }
+  if (got != 0) {
+    const fuzzing::Token& t = ref.list[k + got - 1];
+    check(r.lastToken().line == t.line && r.lastToken().column == t.column,
+          "a bulk run's last number at the wrong position");
+  }
+  return got;
 }
 
 // Reads token k as asked; returns false once the reader has stopped (a fault, or a raw token
@@ -71,15 +96,34 @@ bool readOne(io::Reader& r, const fuzzing::Tokens& ref, size_t k, bool raw, size
   }
 }
 
+// Every token in turn as rawMask and `bulk` say, until the reader stops.
+void readThrough(std::FILE* f, const fuzzing::Tokens& ref, size_t block, uint8_t rawMask,
+                 size_t maxLen, Kind kind, bool bulk, int32_t lo, int32_t hi) {
+  io::Reader r(f, kName, block, kind);
+  for (size_t k = 0, run = 0;; ++run) {
+    const bool raw = (rawMask >> (k % 8) & 1) != 0;
+    if (bulk && !raw) {
+      const size_t got = readRun(r, ref, k, 1 + run % 64, lo, hi);
+      k += got;
+      if (got != 0) continue;
+    }
+    if (!readOne(r, ref, k, raw, maxLen)) break;
+    ++k;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
+  if (size < 4) return 0;
   const size_t block = kBlocks[data[0] % std::size(kBlocks)];
   const uint8_t rawMask = data[1];
   const size_t maxLen = data[2];
-  data += 3;
-  size -= 3;
+  const unsigned bulk = data[3] & 3u;  // none, fast, portable, both in turn
+  const int32_t lo = (data[3] & 4u) != 0 ? 1 : 0;
+  const int32_t hi = (data[3] & 8u) != 0 ? 1000 : INT32_MAX;
+  data += 4;
+  size -= 4;
 
   const fuzzing::Tokens ref = fuzzing::tokenize(data, size);
   // A memory stream: the reader never measures its file, and this keeps the runs fast.
@@ -87,12 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
-  {
-    io::Reader r(f, kName, block);
-    for (size_t k = 0;; ++k) {
-      if (!readOne(r, ref, k, (rawMask >> (k % 8) & 1) != 0, maxLen)) break;
-    }
-  }
+  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : Kind::fast, bulk != 0,
+              lo, hi);
   std::fclose(f);
+  if (bulk == 3) {  // the other twin on the same bytes, which must read them alike
+    f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
+    check(f != nullptr, "cannot open the input");
+    readThrough(f, ref, block, rawMask, maxLen, Kind::portable, true, lo, hi);
+    std::fclose(f);
+  }
   return 0;
 }

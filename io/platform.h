@@ -1,8 +1,9 @@
 // What differs between operating systems, in one place: questions about the files behind
-// open streams. Everything else in the programs is standard C++20. Each call is one or two
-// system queries, O(1); the streams must be open.
+// open streams, and read-only views of them. Everything else in the programs is standard
+// C++20. Each call is one or two system calls; the streams must be open.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,5 +17,28 @@ int64_t regularFileSize(std::FILE* f);
 // or volume and file index on Windows), whatever links lead to it. False when `name` does
 // not exist or cannot be queried: creating it then cannot destroy f's data.
 bool isSameFile(std::FILE* f, const char* name);
+
+// Where f's bytes may be read from a view of its file instead of through f: f is a regular
+// file whose bytes are what f reads (not so in Windows' text mode, which translates CR LF
+// and ends at Ctrl-Z; there, and where views are not supported, never), and no other view is
+// open. Then its position is stored in `offset`.
+bool canView(std::FILE* f, int64_t& offset);
+
+// A read-only view of `length` (> 0) bytes of f's file from `offset`, in the memory of the
+// process, or data == nullptr when none can be made. One view at a time: the next replaces
+// this one (closeView first).
+struct View {
+  const char* data;
+  size_t length;
+  void* base;  // what was mapped: from the page that holds `offset`
+  size_t mapped;
+};
+View openView(std::FILE* f, int64_t offset, size_t length);
+void closeView(View& v);
+
+// Whether the file behind the open view became shorter than the view while it was read.
+// Touching such bytes would end the process (SIGBUS); instead they read as zero bytes, which
+// no token holds, and this turns true: the reader stops at the first such byte and asks.
+bool viewLost();
 
 }  // namespace io::platform

@@ -32,8 +32,12 @@ std::string quote(std::string_view bytes) {
 
 Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind scan)
     : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1), scan_(scan) {
-  cur_ = end_ = buf_.data();  // and *end_ is 0, the sentinel
+  begin_ = cur_ = end_ = buf_.data();
+  // Views only at the default size: smaller blocks are asked for to test the block edges.
+  viewing_ = blockSize == kDefaultBlock && platform::canView(file_, base_);
 }
+
+Reader::~Reader() { platform::closeView(view_); }
 
 InputError::InputError(std::string where, const std::string& expected, std::string detail,
                        bool atEnd)
@@ -54,35 +58,72 @@ std::string located(const std::string& name, Position at) {
 
 }  // namespace
 
+void Reader::failIfLost() const {
+  // Also a file that now ends inside the view: the rest of its last page reads as zeros.
+  if (viewing_ && (platform::viewLost() ||
+                   platform::regularFileSize(file_) < base_ + (end_ - begin_))) {
+    throw InputError(name_ + ": cannot read: the file shrank while it was read");
+  }
+}
+
 void Reader::fail(Position at, std::string_view message) const {
+  failIfLost();
   throw InputError(located(name_, at) + ": " + std::string(message));
 }
 
 void Reader::failExpected(Position at, std::string_view what, std::string detail,
                           bool atEnd) const {
+  failIfLost();
   throw InputError(located(name_, at), std::string(what), std::move(detail), atEnd);
 }
 
 void Reader::failFile(std::string_view message) const {
+  failIfLost();
   throw InputError(name_ + ": " + std::string(message));
 }
 
 int64_t Reader::tokensLeftBound() const {
   const int64_t size = platform::regularFileSize(file_);
   if (size < 0) return -1;
-  const int64_t left = size - (base_ + (cur_ - buf_.data()));
+  const int64_t left = size - (base_ + (cur_ - begin_));
   return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
 }
 
-Position Reader::here() const { return {line_, (cur_ - buf_.data()) - lineBias_ + 1}; }
+Position Reader::here() const { return {line_, (cur_ - begin_) - lineBias_ + 1}; }
+
+bool Reader::nextView() {
+  platform::closeView(view_);
+  const int64_t size = platform::regularFileSize(file_);
+  if (size <= base_) return false;
+  const auto left = static_cast<uint64_t>(size - base_);
+  view_ = platform::openView(file_, base_, left < kViewBlock ? static_cast<size_t>(left) : kViewBlock);
+  if (view_.data == nullptr) {
+    // No view after all: the stream reads on from here.
+    viewing_ = false;
+    if (fseeko(file_, static_cast<off_t>(base_), SEEK_SET) != 0) {
+      failFile(std::string("cannot read: ") + std::strerror(errno));
+    }
+    return false;
+  }
+  begin_ = cur_ = view_.data;
+  end_ = begin_ + view_.length;
+  return true;
+}
 
 bool Reader::refill() {
-  base_ += end_ - buf_.data();
-  lineBias_ -= end_ - buf_.data();
+  base_ += end_ - begin_;
+  lineBias_ -= end_ - begin_;
+  if (viewing_) {
+    if (platform::viewLost()) failFile("cannot read: the file shrank while it was read");
+    if (nextView()) return true;
+    if (viewing_) {
+      begin_ = cur_ = end_ = buf_.data();
+      return false;
+    }
+  }
   size_t got = std::fread(buf_.data(), 1, buf_.size() - 1, file_);
-  cur_ = buf_.data();
+  begin_ = cur_ = buf_.data();
   end_ = cur_ + got;
-  buf_[got] = '\0';  // the sentinel: neither digit nor space, so the inline parse may look at it
   if (got == 0 && std::ferror(file_)) {
     failFile(std::string("cannot read: ") + std::strerror(errno));
   }
@@ -96,7 +137,7 @@ bool Reader::skipSpace() {
     while (p < e && isSpace(*p)) {
       if (*p == '\n') {
         ++line_;
-        lineBias_ = (p - buf_.data()) + 1;
+        lineBias_ = (p - begin_) + 1;
       }
       ++p;
     }
@@ -190,8 +231,8 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   const char* p = cur_;
   const char* const end = end_;
   int64_t line = line_;
-  int64_t lineStart = lineBias_;  // where the line starts, as an index into buf_ (maybe < 0)
-  const char* const begin = buf_.data();
+  int64_t lineStart = lineBias_;  // where the line starts, as an index into the block (maybe < 0)
+  const char* const begin = begin_;
   size_t k = 0;
   while (k < max && end - p >= kBulkRoom) {
     const scan::Masks m =

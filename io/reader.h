@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/platform.h"
 #include "io/scan.h"
 
 namespace io {
@@ -49,10 +50,16 @@ inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 class Reader {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 18;
+  // Regular files are read through views of this size instead, with no copy: the kernel
+  // maps the file's cached pages. The view is bounded, so the memory is too.
+  static constexpr size_t kViewBlock = size_t{1} << 20;
 
   // `scan` picks the bulk path's twin: the fast one unless a test compares them.
   Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
          scan::Kind scan = scan::Kind::fast);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   // Reads up to `max` tokens that are plain decimal numbers in lo..hi (0 <= lo <= hi), digits
   // only and at most ten, into out, as readInt32 would; returns how many. It stops before the
@@ -72,7 +79,7 @@ class Reader {
       if (isSpace(*p)) {
         if (*p == '\n') {
           ++line_;
-          lineBias_ = (p - buf_.data()) + 1;
+          lineBias_ = (p - begin_) + 1;
         }
         ++p;
       }
@@ -86,7 +93,7 @@ class Reader {
         }
       }
       if (t != p && isSpace(*t) && value <= kMaxMagnitude) {
-        last_ = {line_, (p - buf_.data()) - lineBias_ + 1};
+        last_ = {line_, (p - begin_) - lineBias_ + 1};
         cur_ = t;
         return static_cast<int32_t>(value);
       }
@@ -145,8 +152,11 @@ class Reader {
   Position startToken(std::string_view what);  // skips to the next token; throws at the end
   bool skipSpace();      // moves to the next token's first byte; false at end of input
   bool refill();         // reads the next block; false at end of input
+  bool nextView();       // the next block as a view; false at the file's end or without one
   bool continueToken();  // refill inside a token, keeping a preview of its bytes
   Position here() const;
+  // A fault found in bytes of a view whose file shrank is that, whatever the bytes say.
+  void failIfLost() const;
   [[noreturn]] void failExpected(Position at, std::string_view what, std::string detail,
                                  bool atEnd) const;
   // Quotes the rest of the token: "expected <what><kind>, found '...'<why>".
@@ -156,11 +166,14 @@ class Reader {
   std::FILE* file_;
   std::string name_;
   std::vector<char> buf_;
+  const char* begin_;  // the block: buf_, or a view of the file
   const char* cur_;
   const char* end_;
-  int64_t base_ = 0;  // input offset of buf_[0]
+  int64_t base_ = 0;  // input offset of begin_[0]
   int64_t line_ = 1;
-  int64_t lineBias_ = 0;  // where the current line starts, as an index into buf_ (maybe < 0)
+  int64_t lineBias_ = 0;  // where the current line starts, as an index into the block (maybe < 0)
+  bool viewing_ = false;  // blocks are views of the file, from base_ on
+  platform::View view_{nullptr, 0, nullptr, 0};
   Position last_ = {1, 1};
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -128,6 +132,46 @@ TEST(Reader, KeepsAtMostOneByteBeyondTheTokenLimit) {
     EXPECT_EQ(s, "abcde");
   }
 }
+
+#ifndef _WIN32
+// A regular file is read through views of it; one that shrinks under them must end the
+// read with a message, not with a bus error, wherever the cut falls (in the page being read,
+// in the view, or in a part not viewed yet, which then reads as the shorter file it is).
+// Every number read is one the file held.
+TEST(Reader, ReportsAFileThatShrinksWhileRead) {
+  std::string input;
+  while (input.size() < 3 * io::Reader::kViewBlock) {
+    input += std::to_string(100000 + input.size() % 900000) + "\n";
+  }
+  for (const size_t cut : {size_t{1000}, size_t{4096}, size_t{700000}, size_t{1500000}}) {
+    SCOPED_TRACE(cut);
+    std::vector<int32_t> kept;  // the numbers of the file after the cut
+    for (size_t at = 0; at < cut;) {
+      const size_t lineEnd = input.find('\n', at);
+      kept.push_back(std::stoi(input.substr(at, std::min(lineEnd, cut) - at)));
+      at = lineEnd + 1;
+    }
+    File f = fileWith(input);
+    io::Reader r(f.get(), "in.txt");
+    size_t k = 0;
+    try {
+      for (; k < 100; ++k) r.readInt32("x");
+      ASSERT_EQ(ftruncate(fileno(f.get()), static_cast<off_t>(cut)), 0);
+      for (;; ++k) {
+        const int32_t v = r.readInt32("x");
+        ASSERT_LT(k, kept.size());
+        ASSERT_EQ(v, kept[k]);
+      }
+    } catch (const io::InputError& e) {
+      const std::string what = e.what();
+      if (what != "in.txt: cannot read: the file shrank while it was read") {
+        EXPECT_EQ(k, kept.size()) << what;  // all of the shorter file, then its end
+        EXPECT_NE(what.find("found end of input"), std::string::npos) << what;
+      }
+    }
+  }
+}
+#endif
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {
   File f(std::fopen("/", "r"));
