@@ -243,28 +243,34 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
     int cut = 64 - std::countl_zero(spaces);  // past the last space before any other byte
     const uint64_t digits = m.digit & lowBits(cut);
     uint64_t starts = digits & ~(digits << 1);
-    uint64_t ends = digits & ~(digits >> 1);  // the last digit of each token
-    int taken = -1;                           // where the last token taken starts
+    // No more than max - k tokens: the later ones are dropped.
+    for (size_t n = static_cast<size_t>(scan::countBits(starts)); n > max - k; --n) {
+      starts &= ~(uint64_t{1} << (63 - std::countl_zero(starts)));
+    }
+    int taken = -1;  // where the last token taken starts
+    int takenEnd = 0;
     bool stop = false;
-    for (; starts != 0; starts &= starts - 1, ends &= ends - 1) {
+    for (; starts != 0; starts &= starts - 1) {
       const int s = std::countr_zero(starts);
-      const int len = std::countr_zero(ends) - s + 1;
-      if (k == max || len > maxDigits) {
-        stop = true;
-        if (taken < 0) cut = s;
-        break;
+      const int len = std::countr_zero(~(digits >> s));  // the run ends before `cut`
+      uint64_t v;
+      if constexpr (kind == scan::Kind::portable) {
+        v = scan::digitsPortable(p + s, len);
+      } else if constexpr (maxDigits <= 8) {
+        v = scan::digitsFast8(p + s, len);
+      } else {
+        v = scan::digitsFast(p + s, len);
       }
-      const uint64_t v = kind == scan::Kind::fast ? scan::digitsFast(p + s, len)
-                                                  : scan::digitsPortable(p + s, len);
-      if (v - lo > hi - lo) {
+      if (len > maxDigits || v - lo > hi - lo) {
         stop = true;
-        if (taken < 0) cut = s;
+        if (taken < 0) cut = s;  // nothing taken: up to this token's start
         break;
       }
       out[k++] = static_cast<int32_t>(v);
       taken = s;
-      cut = s + len;
+      takenEnd = s + len;
     }
+    if (taken >= 0) cut = takenEnd;
     const uint64_t lineEnds = m.newline & lowBits(cut);
     if (lineEnds != 0) {
       line += scan::countBits(lineEnds);

@@ -79,7 +79,7 @@ inline int countBits(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-// The value of the len (1..10) digits at p.
+// The value of the len (1..10) digits at p (modulo 2^64 for any longer run).
 inline uint64_t digitsPortable(const char* p, int len) {
   uint64_t v = 0;
   for (int i = 0; i < len; ++i) v = v * 10 + static_cast<uint64_t>(p[i] - '0');
@@ -104,12 +104,19 @@ inline uint64_t load8(const char* p) {
 
 // Little-endian words: byte i of the token is byte i of the word, so shifting the word up by
 // the bytes it has beyond the token leaves the token's digits on top and zeros below. Reads
-// max(8, len) bytes from p.
+// max(8, len) bytes from p. A len beyond 10 gives some value, which callers refuse.
 inline uint64_t digitsFast(const char* p, int len) {
   if constexpr (std::endian::native != std::endian::little) return digitsPortable(p, len);
   if (len <= 8) return eightDigits(load8(p) << (8 * (8 - len)));
-  const uint64_t high = eightDigits(load8(p) << (8 * (16 - len)));  // the first len - 8
+  const uint64_t high = eightDigits(load8(p) << ((8 * (16 - len)) & 63));  // the first len - 8
   return high * 100000000 + eightDigits(load8(p + len - 8));
+}
+
+// digitsFast for len <= 8, without the test for longer ones: a len beyond 8 gives some value,
+// which callers refuse.
+inline uint64_t digitsFast8(const char* p, int len) {
+  if constexpr (std::endian::native != std::endian::little) return digitsPortable(p, len);
+  return eightDigits(load8(p) << ((8 * (8 - len)) & 63));
 }
 
 }  // namespace io::scan

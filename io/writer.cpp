@@ -25,6 +25,48 @@ char* Writer::formatPortable(char* out, uint64_t u) {
   return out + len;
 }
 
+void Writer::putLines(const int64_t* v, size_t count) {
+  constexpr ptrdiff_t kLineRoom = kNumberRoom + 1;
+  constexpr uint64_t k8 = 100000000;
+  while (count != 0) {
+    if (end_ - cur_ < kLineRoom) drain();
+    const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
+    const size_t run = fit < count ? fit : count;
+    char* p = cur_;
+    uint64_t high = high_;
+    uint64_t highDigits = highDigits_;
+    int highLength = highLength_;
+    for (size_t k = 0; k < run; ++k) {
+      uint64_t u = static_cast<uint64_t>(v[k]);
+      if (v[k] < 0) {
+        *p++ = '-';
+        u = 0 - u;
+      }
+      const uint64_t h = u / k8;
+      if (u < k8 || h >= k8 || std::endian::native != std::endian::little) {
+        p = formatUnsigned(p, u);
+      } else {
+        if (h != high) {
+          high = h;
+          highLength = digitCount(h);
+          highDigits = eightDigits(static_cast<uint32_t>(h)) >> (8 * (8 - highLength));
+        }
+        store8(p, highDigits);
+        p += highLength;
+        store8(p, eightDigits(static_cast<uint32_t>(u - h * k8)));
+        p += 8;
+      }
+      *p++ = '\n';
+    }
+    cur_ = p;
+    high_ = high;
+    highDigits_ = highDigits;
+    highLength_ = highLength;
+    v += run;
+    count -= run;
+  }
+}
+
 void Writer::fail(const char* action, int err) {
   failed_ = true;
   cur_ = buf_.data();

@@ -74,6 +74,9 @@ class Writer {
     *p = '\n';
     cur_ = p + 1;
   }
+  // putLine for each of v[0..count-1]: the same bytes, with the cursor and the kept digits
+  // in registers for a run of lines (stores into the block could otherwise be members).
+  void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
     *cur_++ = c;

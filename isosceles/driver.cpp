@@ -52,7 +52,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
     }
     for (size_t k = 0; k < got; ++k) --x[k];
     changeAll(x.data(), got, answers.data());
-    for (size_t k = 0; k < got; ++k) out.putLine(answers[k]);
+    out.putLines(answers.data(), got);
     left -= static_cast<int64_t>(got);
   }
 }
