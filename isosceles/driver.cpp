@@ -1,6 +1,5 @@
 #include "isosceles/driver.h"
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,8 @@ void answerQueries(io::Reader& in, io::Writer& out) {
   fastsolve(readColours(in));
   // In batches: the reader takes the plain tokens in bulk, the counter flips a run of
   // vertices with its sums in registers, and the answers go out in one loop. A token the
-  // bulk read leaves (unusual, or bad) is read alone, with its message.
+  // bulk read leaves (unusual, or bad) is read alone, with its message. Counted down in 64
+  // bits, so that the largest q ends without the count passing it.
   std::vector<int32_t> x(kBatch);
   std::vector<int64_t> answers(kBatch);
   for (int64_t left = q; left > 0;) {
@@ -62,12 +62,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 int run(std::FILE* in, std::FILE* out, std::FILE* err) {
   io::Reader reader(in, kInputName);
   io::Writer writer(out, kOutputName);
-  const int status = io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
-  if (status == 0) {
-    std::fprintf(err, "%g\n", static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
-    std::fflush(err);
-  }
-  return status;
+  return io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
 }
 
 }  // namespace isosceles

@@ -73,6 +73,20 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
   }
 }
 
+// Creating the output must not truncate the input it leads to.
+TEST(DroponeProgramEnds, RefusesAnOutputThatIsTheInput) {
+  for (const auto link : {testing_support::Link::symbolic, testing_support::Link::hard}) {
+    for (const std::string& program : kPrograms) {
+      SCOPED_TRACE(program);
+      const auto r = runBinary(program, "gcd.in", "gcd.out",
+                               testing_support::outputLinkedToInput("3 2 4 8", link));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "gcd.out: is the same file as gcd.in\n");
+      EXPECT_EQ(r.out, "3 2 4 8");  // the input, untouched
+    }
+  }
+}
+
 TEST(DroponeProgramEnds, ReportsAFailedWrite) {
   for (const std::string& program : kPrograms) {
     const Scratch s = testing_support::outputToFullDisk("3 2 4 8");

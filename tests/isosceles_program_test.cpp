@@ -9,6 +9,7 @@
 
 namespace {
 
+using testing_support::Link;
 using testing_support::runBinary;
 using testing_support::RunResult;
 using testing_support::Scratch;
@@ -136,6 +137,11 @@ TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
       {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"), "",
        "triangles.in:1:15: expected a vertex number, found end of input\n"
        "triangles.out: cannot write: No space left on device"},
+      // The input is left as it was.
+      {testing_support::outputLinkedToInput("6 1 BBBBBB 1", Link::symbolic), "6 1 BBBBBB 1",
+       "triangles.out: is the same file as triangles.in"},
+      {testing_support::outputLinkedToInput("6 1 BBBBBB 1", Link::hard), "6 1 BBBBBB 1",
+       "triangles.out: is the same file as triangles.in"},
   };
   for (const auto& c : cases) {
     const RunResult r = runProgram(c.scratch);
@@ -143,6 +149,13 @@ TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
     EXPECT_EQ(r.out, c.out) << c.message;
     EXPECT_EQ(r.err, c.message + "\n");
   }
+}
+
+// The timing line is part of the output: losing it is a failed run, though nothing can say so.
+TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
+  const RunResult r = runProgram(testing_support::errorToFullDisk("6 1 BBBBBB 1"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "4\n");
 }
 
 }  // namespace

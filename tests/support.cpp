@@ -63,15 +63,20 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   }
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
+  if (scratch.outputToInput == Link::symbolic) fs::create_symlink(inName, dir / outName);
+  if (scratch.outputToInput == Link::hard) fs::create_hard_link(dir / inName, dir / outName);
 
-  const std::string command =
-      "cd '" + dir.string() + "' && '" + binary + "' </dev/null >/dev/null 2>stderr.txt";
+  const std::string command = "cd '" + dir.string() + "' && '" + binary +
+                              "' </dev/null >/dev/null 2>" +
+                              (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
   const int raw = std::system(command.c_str());
   RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
-  if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
+  if (scratch.outputToInput != Link::none) {
+    r.out = readFile((dir / inName).string());
+  } else if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
     r.out = fs::exists(dir / outName) ? readFile((dir / outName).string()) : "<no output file>";
   }
-  r.err = readFile((dir / "stderr.txt").string());
+  if (!scratch.errorToDevFull) r.err = readFile((dir / "stderr.txt").string());
   fs::remove_all(dir);
   return r;
 }

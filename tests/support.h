@@ -23,12 +23,16 @@ void writeFile(const std::string& path, std::string_view bytes);
 // Runs core with `input` as its input stream; output and error go to temporary files.
 RunResult runCore(io::Core core, std::string_view input);
 
+enum class Link { none, symbolic, hard };
+
 struct Scratch {
   std::string input;
-  bool inputMissing = false;     // no input file at all
-  bool inputIsFolder = false;    // the input name is a folder
-  bool outputToDevFull = false;  // the output file is a link to /dev/full
-  bool outputIsFolder = false;   // the output name is a folder
+  bool inputMissing = false;        // no input file at all
+  bool inputIsFolder = false;       // the input name is a folder
+  bool outputToDevFull = false;     // the output file is a link to /dev/full
+  bool outputIsFolder = false;      // the output name is a folder
+  Link outputToInput = Link::none;  // the output name is a link to the input file
+  bool errorToDevFull = false;      // the error stream goes to /dev/full
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -40,8 +44,15 @@ inline Scratch outputToFullDisk(std::string input) {
 inline Scratch outputFolder(std::string input) {
   return {.input = std::move(input), .outputIsFolder = true};
 }
+inline Scratch outputLinkedToInput(std::string input, Link link) {
+  return {.input = std::move(input), .outputToInput = link};
+}
+inline Scratch errorToFullDisk(std::string input) {
+  return {.input = std::move(input), .errorToDevFull = true};
+}
 
 // Runs the built program `binary` in a new scratch folder holding inName (from scratch).
+// With the output linked to the input, `out` is what the input file holds afterwards.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
 
