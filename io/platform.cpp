@@ -70,13 +70,14 @@ volatile std::size_t viewMapped = 0;
 volatile sig_atomic_t lost = 0;
 struct sigaction previous {};
 
-// A bus error inside the view means its file shrank under it: the rest of the view becomes
-// zero pages (mmap is one system call, safe here as the process is single-threaded in the
-// view's use), and the read that faulted runs again and reads a zero. Any other bus error is
-// not ours: the previous handling is put back and the fault recurs under it.
-void onBusError(int, siginfo_t* info, void*) {
-  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (viewMapped != 0 && at >= viewBegin && at - viewBegin < viewMapped) {
+// A bus error while the view is open means its file shrank under it (the programs touch no
+// other file mapping): the view becomes zero pages (mmap is one system call, safe here as
+// the process is single-threaded in the view's use), and the read that faulted runs again
+// and reads a zero. The fault's address is not checked, as some systems (qemu's s390x) do not
+// tell it exactly; a second bus error is not ours, as the view can no longer fault: the
+// previous handling is put back and the fault recurs under it.
+void onBusError(int, siginfo_t*, void*) {
+  if (viewMapped != 0 && lost == 0) {
     mmap(reinterpret_cast<void*>(viewBegin), viewMapped, PROT_READ,
          MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     lost = 1;
