@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -15,9 +16,9 @@ namespace {
 
 // Everything `write` puts through a writer of the given block size, as the file received it.
 template <class Write>
-std::string written(size_t block, Write&& write) {
+std::string written(size_t block, Write&& write, bool background = false) {
   std::FILE* f = std::tmpfile();
-  io::Writer out(f, "out.txt", block);
+  io::Writer out(f, "out.txt", block, background);
   write(out);
   out.flush();
   std::string bytes = testing_support::readAll(f);
@@ -93,6 +94,34 @@ TEST(Writer, PrintsRunsOfCloseValues) {
             expected);
 }
 
+// In the background mode a thread formats the queued lines: runs of every length, mixed
+// with the other calls in between, must come out as the same bytes in the same order.
+TEST(Writer, BackgroundLinesComeOutAsWritten) {
+  std::mt19937_64 rng(5);
+  std::vector<int64_t> values;
+  int64_t v = 137438953472;
+  for (int k = 0; k < 100000; ++k) values.push_back(v += static_cast<int64_t>(rng() % 4001) - 2000);
+  const std::vector<int64_t> awkward = awkwardValues();
+  values.insert(values.end(), awkward.begin(), awkward.end());
+  const auto write = [&](io::Writer& out) {
+    size_t k = 0;
+    for (int run = 0; k < values.size(); ++run) {
+      const size_t len = std::min(values.size() - k, static_cast<size_t>(rng() % 40000));
+      out.putLines(values.data() + k, len);
+      k += len;
+      if (run % 3 == 0) out.putText("-\n");
+      if (run % 5 == 0) out.putLine(run);
+    }
+  };
+  const auto seed = rng();
+  rng.seed(seed);
+  const std::string direct = written(4096, write);
+  rng.seed(seed);
+  EXPECT_EQ(written(4096, write, true), direct);
+  rng.seed(seed);
+  EXPECT_EQ(written(io::Writer::kDefaultBlock, write, true), direct);
+}
+
 TEST(Writer, KeepsTextAndNumbersInOrder) {
   EXPECT_EQ(written(40,
                     [](io::Writer& out) {
@@ -106,19 +135,23 @@ TEST(Writer, KeepsTextAndNumbersInOrder) {
 }
 
 TEST(Writer, ReportsAFailedWriteAndWritesNothingAfterIt) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  io::Writer out(full, "out.txt", 64);
-  try {
-    for (int k = 0; k < 100; ++k) out.putLine(k);
-    out.flush();
-    FAIL() << "no error from /dev/full";
-  } catch (const io::OutputError& e) {
-    EXPECT_EQ(std::string(e.what()), "out.txt: cannot write: No space left on device");
+  for (const bool background : {false, true}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    io::Writer out(full, "out.txt", 64, background);
+    try {
+      const std::vector<int64_t> lines(3 * io::Writer::kQueue, 7);
+      out.putLines(lines.data(), lines.size());  // fails in the thread, in the background mode
+      for (int k = 0; k < 100; ++k) out.putLine(k);
+      out.flush();
+      FAIL() << "no error from /dev/full";
+    } catch (const io::OutputError& e) {
+      EXPECT_EQ(std::string(e.what()), "out.txt: cannot write: No space left on device");
+    }
+    EXPECT_TRUE(out.failed());
+    EXPECT_THROW(out.flush(), io::OutputError);
+    std::fclose(full);
   }
-  EXPECT_TRUE(out.failed());
-  EXPECT_THROW(out.flush(), io::OutputError);
-  std::fclose(full);
 }
 
 }  // namespace
