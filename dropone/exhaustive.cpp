@@ -15,7 +15,7 @@ class Collect {
  public:
   explicit Collect(int32_t n) : n_(n) {}
 
-  void feed(int32_t x) {
+  void feed(int32_t /*p*/, int32_t x) {
     if (x_.size() == x_.capacity()) grow();
     x_.push_back(x);
   }

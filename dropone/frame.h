@@ -67,8 +67,8 @@ inline int32_t readNumber(io::Reader& in, int64_t k, int32_t n) {
 void writeAnswer(io::Writer& out, Best best);
 
 // One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
-// make(n) gives the method, with feed(x) called once per number in input order and then
-// answer(). The answer is written only after the n-th number, so on any fault `out` stays
+// make(n) gives the method: feed(p, x) is called for each number x, at 1-based position p, in
+// input order, and then answer(). The answer is written only after the n-th number, so on any fault `out` stays
 // empty. A template, so that feed is inlined into the reading loop.
 template <class Make>
 int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
@@ -77,7 +77,7 @@ int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
   return io::runGuarded(writer, err, [&] {
     const int32_t n = readCount(reader);
     auto method = make(n);
-    for (int64_t k = 1; k <= n; ++k) method.feed(readNumber(reader, k, n));
+    for (int32_t k = 0; k < n; ++k) method.feed(k + 1, readNumber(reader, int64_t{k} + 1, n));
     writeAnswer(writer, method.answer());
   });
 }

@@ -40,12 +40,13 @@ class OnePass {
  public:
   OnePass(int32_t n, LastPosition last) : last_(last == LastPosition::considered ? n : n - 1) {}
 
-  void feed(int32_t x) {
-    ++t_;
+  // x at position p; positions come in order from 1. The position comes from the caller, as
+  // a count kept here would go through memory at every number (step takes this object).
+  void feed(int32_t p, int32_t x) {
     if (!all_.divides(x)) {
-      step(x);
-    } else if (atG_ == 0 && t_ <= last_) {
-      atG_ = t_;  // the prefix divisor stays: this position leaves G
+      step(p, x);
+    } else if (atG_ == 0 && p <= last_) {
+      atG_ = p;  // the prefix divisor stays: this position leaves G
     }
   }
 
@@ -70,15 +71,15 @@ class OnePass {
     Running d{0};      // pre(p-1) folded with every later number
   };
 
-  // x changes pre or some candidate's d.
-  [[gnu::noinline]] void step(int32_t x) {
+  // x, at position t, changes pre or some candidate's d.
+  [[gnu::noinline]] void step(int32_t t, int32_t x) {
     for (size_t i = 0; i < count_; ++i) live_[i].d.fold(x);
     const int32_t before = pre_.value();
     if (pre_.divides(x)) {
-      if (atG_ == 0 && t_ <= last_) atG_ = t_;
+      if (atG_ == 0 && t <= last_) atG_ = t;
     } else {
       pre_ = Running(gcd(before, x));
-      if (t_ <= last_) live_[count_++] = {t_, Running(before)};
+      if (t <= last_) live_[count_++] = {t, Running(before)};
     }
     size_t kept = 0;
     for (size_t i = 0; i < count_; ++i) {
@@ -98,7 +99,6 @@ class OnePass {
   Running all_{0};  // lcm of pre(t) and every live d: what a number must be a multiple of
   std::array<Candidate, kMaxCandidates> live_{};  // in increasing position
   size_t count_ = 0;
-  int32_t t_ = 0;    // numbers read
   int32_t atG_ = 0;  // the smallest position known to leave G; 0 while there is none
   int32_t last_;     // the last position considered
 };
@@ -107,7 +107,7 @@ class OnePass {
 
 Best linear(const int32_t* x, int32_t n, LastPosition last) {
   OnePass method(n, last);
-  for (int32_t k = 0; k < n; ++k) method.feed(x[k]);
+  for (int32_t k = 0; k < n; ++k) method.feed(k + 1, x[k]);
   return method.answer();
 }
 
