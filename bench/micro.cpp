@@ -124,8 +124,7 @@ std::vector<int32_t> ordinaryNumbers() {
   const int32_t divisor = 360;
   std::vector<int32_t> x(kGcdNumbers);
   for (int32_t& v : x) {
-    v = rng.below(16) == 0 ? 0
-                           : divisor * static_cast<int32_t>(rng.below(INT32_MAX / divisor) + 1);
+    v = rng.below(16) == 0 ? 0 : divisor * static_cast<int32_t>(rng.below(INT32_MAX / divisor) + 1);
   }
   x.back() = divisor * 1000 + 7;
   return x;

@@ -25,7 +25,8 @@ class Collect {
  private:
   // Doubles the room, up to n: the numbers are copied about once on average.
   void grow() {
-    const size_t cap = std::min(std::max(kFirstCapacity, 2 * x_.capacity()), static_cast<size_t>(n_));
+    const size_t cap =
+        std::min(std::max(kFirstCapacity, 2 * x_.capacity()), static_cast<size_t>(n_));
     try {
       x_.reserve(cap);
     } catch (const std::bad_alloc&) {

@@ -68,8 +68,8 @@ void writeAnswer(io::Writer& out, Best best);
 
 // One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
 // make(n) gives the method: feed(p, x) is called for each number x, at 1-based position p, in
-// input order, and then answer(). The answer is written only after the n-th number, so on any fault `out` stays
-// empty. A template, so that feed is inlined into the reading loop.
+// input order, and then answer(). The answer is written only after the n-th number, so on any fault
+// `out` stays empty. A template, so that feed is inlined into the reading loop.
 template <class Make>
 int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
   io::Reader reader(in, kInputName);

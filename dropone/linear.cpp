@@ -67,8 +67,8 @@ class OnePass {
 
  private:
   struct Candidate {
-    int32_t p = 0;     // its position
-    Running d{0};      // pre(p-1) folded with every later number
+    int32_t p = 0;  // its position
+    Running d{0};   // pre(p-1) folded with every later number
   };
 
   // x, at position t, changes pre or some candidate's d.

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto n = static_cast<int32_t>(in.x.size());
-  const dropone::Best want = n <= fuzzing::kDirectMax ? fuzzing::directBest(in.x, true)
-                                                      : dropone::linear(in.x.data(), n, dropone::LastPosition::considered);
+  const dropone::Best want =
+      n <= fuzzing::kDirectMax ? fuzzing::directBest(in.x, true)
+                               : dropone::linear(in.x.data(), n, dropone::LastPosition::considered);
   fuzzing::checkRun(r, in, &want);
   return 0;
 }

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const auto n = static_cast<int32_t>(in.x.size());
-  const dropone::Best others = n <= fuzzing::kDirectMax ? fuzzing::directBest(in.x, false)
-                                                        : dropone::linear(in.x.data(), n, dropone::LastPosition::skipped);
+  const dropone::Best others =
+      n <= fuzzing::kDirectMax ? fuzzing::directBest(in.x, false)
+                               : dropone::linear(in.x.data(), n, dropone::LastPosition::skipped);
   fuzzing::checkRun(noLast, in, &others);
   // Ties go to the smaller position, so the last one is named only when strictly best.
   const dropone::Best all = dropone::linear(in.x.data(), n, dropone::LastPosition::considered);

@@ -209,7 +209,8 @@ TEST(DroponeProgramEnds, ReadsANamedPipe) {
     }
     close(fd);
   });
-  const std::string limit = kCanCapAddressSpace ? "ulimit -v " + std::to_string(20 * 1024) + " && " : "";
+  const std::string limit =
+      kCanCapAddressSpace ? "ulimit -v " + std::to_string(20 * 1024) + " && " : "";
   const std::string command =
       "cd '" + dir.string() + "' && " + limit + "'" + DROPONE_LINEAR + "' 2>stderr.txt";
   const int raw = std::system(command.c_str());

@@ -89,12 +89,18 @@ TEST(DroponePrograms, OnePassCases) {
       // Nine candidates kept apart to the end (x(k) = 2*3*5*...*23 / k-th prime): each leaves
       // its own prime.
       {{111546435, 74364290, 44618574, 31870410, 20281170, 17160990, 13123110, 11741730, 9699690},
-       "9 23\n", "9 23\n", "8 19\n"},
+       "9 23\n",
+       "9 23\n",
+       "8 19\n"},
       // Two live divisors whose multiple is beyond 31 bits: the zeros after them pass, and a
       // later number divisible by only one of them still lowers the other.
-      {{0, 2147483647, 2147483646, 0, 0, 2147483646}, "2 2147483646\n", "2 2147483646\n",
+      {{0, 2147483647, 2147483646, 0, 0, 2147483646},
+       "2 2147483646\n",
+       "2 2147483646\n",
        "2 2147483646\n"},
-      {{0, 2147483647, 2147483646, 0, 0, 2147483647}, "3 2147483647\n", "3 2147483647\n",
+      {{0, 2147483647, 2147483646, 0, 0, 2147483647},
+       "3 2147483647\n",
+       "3 2147483647\n",
        "3 2147483647\n"},
   });
 }
