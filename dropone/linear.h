@@ -11,14 +11,15 @@
 //   every later number is folded, so that d ends as v(j).
 // - After position t, pre(t) = gcd(d, xj): once d equals pre(t), the numbers still to come
 //   fold alike into both, and v(j) = G. That candidate is dropped.
-// - So every position that is not a live candidate at the end leaves exactly G. The answer
-//   is the smallest position of the top value, so of those at G only the smallest matters,
-//   and only it is remembered. Giving the live candidates and it to consider() in increasing
-//   position then picks what the exhaustive method picks.
-// Cost: a number that pre and every live d divide changes nothing, and one test finds it, by
-// their least common multiple L (L beyond 31 bits divides only 0, as then does every d
-// together). Every other number lowers pre or some d to a proper divisor: at most 31 + 31 * 31
-// such numbers in a run, whatever n is, each a few dozen gcd steps.
+// - So every considered position that is not a live candidate at the end leaves exactly G.
+//   The answer is the smallest position of the top value, so of those at G only the smallest
+//   matters, and only it is remembered. Giving the live candidates and it to consider() in
+//   increasing position then picks what the exhaustive method picks.
+// Cost: a number that pre and every live d divide changes nothing, and one test by their
+// least common multiple L finds it. An L past 31 bits is taken as 0, which passes only 0:
+// then no other number below 2^31 is a multiple of every d. Any other number lowers pre or
+// some d (from 0, or to a proper divisor): at most 31 + 31 * 31 such numbers in a run,
+// whatever n is, each a few dozen gcd steps.
 #pragma once
 
 #include <cstdint>
