@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/platform.h"
-
 namespace io {
 namespace {
 
@@ -33,8 +31,9 @@ std::string quote(std::string_view bytes) {
 Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind scan)
     : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1), scan_(scan) {
   begin_ = cur_ = end_ = buf_.data();
-  // Views only at the default size: smaller blocks are asked for to test the block edges.
-  viewing_ = blockSize == kDefaultBlock && platform::canView(file_, base_);
+  // Views only for blocks of 64 KiB and more: smaller ones are asked for to test the block
+  // edges.
+  viewing_ = blockSize >= (size_t{64} << 10) && platform::canView(file_, base_);
 }
 
 Reader::~Reader() { platform::closeView(view_); }
@@ -80,13 +79,6 @@ void Reader::failExpected(Position at, std::string_view what, std::string detail
 void Reader::failFile(std::string_view message) const {
   failIfLost();
   throw InputError(name_ + ": " + std::string(message));
-}
-
-int64_t Reader::tokensLeftBound() const {
-  const int64_t size = platform::regularFileSize(file_);
-  if (size < 0) return -1;
-  const int64_t left = size - (base_ + (cur_ - begin_));
-  return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
 }
 
 Position Reader::here() const { return {line_, (cur_ - begin_) - lineBias_ + 1}; }

@@ -106,10 +106,6 @@ class Reader {
   // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
 
-  // At most how many tokens are left, from the file's size: -1 when it has none (a pipe).
-  // Lets a caller size an array once instead of growing it.
-  int64_t tokensLeftBound() const;
-
   // Where the token read last starts.
   Position lastToken() const { return last_; }
 

@@ -1,8 +1,18 @@
 // The built GCD programs end to end: the example, every kind of bad input (status 1, one
-// message, "gcd.out" created and left empty), a failed write, and memory limits.
+// message, "gcd.out" created and left empty), a failed write, memory limits and a named pipe.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#endif
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -110,18 +120,21 @@ constexpr bool kCanCapAddressSpace = true;
 constexpr bool kCanCapAddressSpace = true;
 #endif
 
-// Runs program in a scratch folder holding gcd.in, with its address space capped.
+// Runs program in a scratch folder holding gcd.in (`input`, then NUL bytes up to `size`
+// when that is larger, as a sparse file), with its address space capped.
 struct Limited {
   int status;
   std::string out, err;
 };
 
-Limited runLimited(const std::string& program, const std::string& input, int kib) {
+Limited runLimited(const std::string& program, const std::string& input, int kib,
+                   uintmax_t size = 0) {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "limit-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
   const fs::path dir = tmpl;
   testing_support::writeFile((dir / "gcd.in").string(), input);
+  if (size > input.size()) fs::resize_file(dir / "gcd.in", size);
   const std::string command = "cd '" + dir.string() + "' && ulimit -v " + std::to_string(kib) +
                               " && '" + program + "' 2>stderr.txt";
   const int raw = std::system(command.c_str());
@@ -133,47 +146,98 @@ Limited runLimited(const std::string& program, const std::string& input, int kib
 }
 
 // An n that lies costs memory only for the numbers that came: in 64 MiB of address space a
-// program that believed n = 2,000,000,000 (8 GB of numbers) could not get that far.
+// program that believed n = 2,000,000,000 (8 GB of numbers), or sized its room from a 16 GiB
+// file (sparse, of NUL bytes), could not get as far as the message.
 TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
   if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  std::string quoted = "'";
+  for (int k = 0; k < 40; ++k) quoted += "\\x00";
+  quoted += "...'";
   for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
     const auto r = runLimited(program, "2000000000 4 6 8", 64 * 1024);
-    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers "
-              "read)\n")
-        << program;
+              "read)\n");
     EXPECT_EQ(r.out, "");
+    const auto sparse = runLimited(program, "2000000000 ", 64 * 1024, uintmax_t{16} << 30);
+    EXPECT_EQ(sparse.status, 1);
+    EXPECT_EQ(sparse.err,
+              "gcd.in:1:12: expected number 1 of 2000000000 (an integer), found " + quoted + "\n");
+    EXPECT_EQ(sparse.out, "");
   }
 }
 
-// Memory that runs out while the numbers arrive, or later for the prefix/suffix arrays, is
-// reported as such with exit 1. 4,000,000 numbers take 16 MB; the arrays 32 MB more.
-TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
-  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
-  const int32_t n = 4000000;
+// n numbers "6", then a last number 5, so that removing the last is strictly best.
+std::string manySixes(int32_t n) {
   std::string in = std::to_string(n) + "\n";
   in.reserve(in.size() + 2 * static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) in += "6 ";
-  struct Row {
-    std::string program;
-    int kib;
-    std::string message;
-  };
-  const std::vector<Row> rows = {
-      {DROPONE_EXHAUSTIVE, 20 * 1024, "gcd.in: out of memory holding "},
-      {DROPONE_LINEAR, 20 * 1024, "gcd.in: out of memory holding "},
-      {DROPONE_LINEAR, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
-      {DROPONE_LINEAR_NOLAST, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.program + " in " + std::to_string(row.kib) + " KiB");
-    const auto r = runLimited(row.program, in, row.kib);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, row.message.size()), row.message);
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
-    EXPECT_EQ(r.out, "");
-  }
+  for (int32_t k = 1; k < n; ++k) in += "6 ";
+  return in + "5\n";
+}
+
+// 4,000,000 numbers take 16 MB: in 20 MiB of address space the exhaustive program reports
+// that it ran out holding them, with exit 1, and the linear programs, which hold none of
+// them, answer.
+TEST(DroponeProgramEnds, MemoryForTheNumbers) {
+  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  const std::string in = manySixes(4000000);
+  const int kib = 20 * 1024;
+  const auto e = runLimited(DROPONE_EXHAUSTIVE, in, kib);
+  EXPECT_EQ(e.status, 1);
+  const std::string message = "gcd.in: out of memory holding ";
+  EXPECT_EQ(e.err.substr(0, message.size()), message);
+  EXPECT_EQ(e.err.find('\n'), e.err.size() - 1) << e.err;  // one line
+  EXPECT_EQ(e.out, "");
+  const auto l = runLimited(DROPONE_LINEAR, in, kib);
+  EXPECT_EQ(l.status, 0) << l.err;
+  EXPECT_EQ(l.out, "4000000 6\n");
+  const auto nl = runLimited(DROPONE_LINEAR_NOLAST, in, kib);
+  EXPECT_EQ(nl.status, 0) << nl.err;
+  EXPECT_EQ(nl.out, "1 1\n");
+}
+
+// "gcd.in" as a named pipe that another thread writes: the input has no size to plan by and
+// is read once, in order. Under a capped address space (where it can be capped) the numbers
+// could not be held.
+TEST(DroponeProgramEnds, ReadsANamedPipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes are made with mkfifo, which is POSIX only";
+#else
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "fifo-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path pipe = dir / "gcd.in";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string in = manySixes(4000000);
+  std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < in.size();) {
+      const ssize_t put = write(fd, in.data() + at, in.size() - at);
+      if (put <= 0) break;
+      at += static_cast<size_t>(put);
+    }
+    close(fd);
+  });
+  const std::string limit =
+      kCanCapAddressSpace ? "ulimit -v " + std::to_string(20 * 1024) + " && " : "";
+  const std::string command =
+      "cd '" + dir.string() + "' && " + limit + "'" + DROPONE_LINEAR + "' 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  // Should the program not have opened the pipe, this open lets the writer's open return,
+  // and its first write then fails.
+  const int unblock = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  if (unblock >= 0) close(unblock);
+  writer.join();
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  EXPECT_EQ(testing_support::readFile((dir / "gcd.out").string()), "4000000 6\n");
+  EXPECT_EQ(testing_support::readFile((dir / "stderr.txt").string()), "");
+  fs::remove_all(dir);
+#endif
 }
 
 }  // namespace
