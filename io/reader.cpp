@@ -251,7 +251,13 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
       } else if constexpr (maxDigits <= 8) {
         v = scan::digitsFast8(p + s, len);
       } else {
+#ifdef IO_SCAN_SSE2
+        // From the 16 bytes that end the token, where the block has them.
+        v = (p - begin) + s + len >= 16 && len <= 16 ? scan::digitsBefore(p + s + len - 1, len)
+                                                     : scan::digitsFast(p + s, len);
+#else
         v = scan::digitsFast(p + s, len);
+#endif
       }
       if (len > maxDigits || v - lo > hi - lo) {
         stop = true;

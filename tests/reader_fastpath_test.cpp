@@ -186,6 +186,14 @@ TEST(ScanTwins, ClassifyAndConvertAlike) {
         << std::string(window, static_cast<size_t>(len));
     ASSERT_EQ(io::scan::digitsPortable(window, len),
               std::stoull(std::string(window, static_cast<size_t>(len))));
+#ifdef IO_SCAN_SSE2
+    // Up to 16 digits ending at a place with 15 bytes of anything before them.
+    const int wide = 1 + round % 16;
+    for (int i = 16; i < 16 + wide; ++i) window[i] = static_cast<char>('0' + rng() % 10);
+    ASSERT_EQ(io::scan::digitsBefore(window + 15 + wide, wide),
+              io::scan::digitsPortable(window + 16, wide))
+        << std::string(window + 16, static_cast<size_t>(wide));
+#endif
   }
 }
 
