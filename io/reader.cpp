@@ -222,58 +222,56 @@ template <scan::Kind kind, int maxDigits>
 size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   const char* p = cur_;
   const char* const end = end_;
+  const char* const begin = begin_;
   int64_t line = line_;
   int64_t lineStart = lineBias_;  // where the line starts, as an index into the block (maybe < 0)
-  const char* const begin = begin_;
-  size_t k = 0;
-  while (k < max && end - p >= kBulkRoom) {
+  const uint64_t span = hi - lo;
+  int32_t* o = out;
+  // Numbers of more than eight digits are read from the 16 bytes that end them, so the
+  // window starts 16 bytes into the block or later.
+  constexpr bool kFromEnd = kind == scan::Kind::fast && maxDigits > 8 && scan::kDigitsBefore;
+  while (static_cast<size_t>(o - out) < max && end - p >= kBulkRoom &&
+         (!kFromEnd || p - begin >= 16)) {
     const scan::Masks m =
         kind == scan::Kind::fast ? scan::classifyFast(p) : scan::classifyPortable(p);
     const uint64_t other = ~(m.digit | m.space);
-    const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : std::countr_zero(other));
+    const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : scan::lowestSet(other));
     if (spaces == 0) break;
     int cut = 64 - std::countl_zero(spaces);  // past the last space before any other byte
     const uint64_t digits = m.digit & lowBits(cut);
     uint64_t starts = digits & ~(digits << 1);
-    // No more than max - k tokens: the later ones are dropped.
-    for (size_t n = static_cast<size_t>(scan::countBits(starts)); n > max - k; --n) {
+    // No more than the room left: the later tokens are dropped.
+    const size_t room = max - static_cast<size_t>(o - out);
+    for (auto n = static_cast<size_t>(scan::countBits(starts)); n > room; --n) {
       starts &= ~(uint64_t{1} << (63 - std::countl_zero(starts)));
     }
     int taken = -1;  // where the last token taken starts
-    int takenEnd = 0;
     bool stop = false;
     for (; starts != 0; starts &= starts - 1) {
-      const int s = std::countr_zero(starts);
-      const int len = std::countr_zero(~(digits >> s));  // the run ends before `cut`
+      const int s = scan::lowestSet(starts);
+      const int len = scan::lowestSet(~(digits >> s));  // the run ends before `cut`
       uint64_t v;
       if constexpr (kind == scan::Kind::portable) {
         v = scan::digitsPortable(p + s, len);
       } else if constexpr (maxDigits <= 8) {
         v = scan::digitsFast8(p + s, len);
+      } else if constexpr (kFromEnd) {
+        v = scan::digitsBefore(p + s + len - 1, len < 16 ? len : 16);
       } else {
-#ifdef IO_SCAN_SSE2
-        // From the 16 bytes that end the token, where the block has them.
-        v = (p - begin) + s + len >= 16 && len <= 16 ? scan::digitsBefore(p + s + len - 1, len)
-                                                     : scan::digitsFast(p + s, len);
-#else
         v = scan::digitsFast(p + s, len);
-#endif
       }
-      if (len > maxDigits || v - lo > hi - lo) {
+      if (len > maxDigits || v - lo > span) {
         stop = true;
         if (taken < 0) cut = s;  // nothing taken: up to this token's start
         break;
       }
-      out[k++] = static_cast<int32_t>(v);
+      *o++ = static_cast<int32_t>(v);
       taken = s;
-      takenEnd = s + len;
     }
-    if (taken >= 0) cut = takenEnd;
+    if (taken >= 0) cut = taken + scan::lowestSet(~(digits >> taken));  // after the last taken
     const uint64_t lineEnds = m.newline & lowBits(cut);
-    if (lineEnds != 0) {
-      line += scan::countBits(lineEnds);
-      lineStart = (p - begin) + 64 - std::countl_zero(lineEnds);
-    }
+    line += scan::countBits(lineEnds);
+    lineStart = lineEnds == 0 ? lineStart : (p - begin) + 64 - std::countl_zero(lineEnds | 1);
     if (taken >= 0) last_ = {line, (p - begin) + taken - lineStart + 1};
     p += cut;
     if (stop) break;
@@ -281,7 +279,7 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   cur_ = p;
   line_ = line;
   lineBias_ = lineStart;
-  return k;
+  return static_cast<size_t>(o - out);
 }
 
 size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {

@@ -70,6 +70,15 @@ inline Masks classifyFast(const char* p) {
 inline Masks classifyFast(const char* p) { return classifyPortable(p); }
 #endif
 
+// The index of the lowest bit set in x != 0.
+inline int lowestSet(uint64_t x) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_ctzll(x);  // no test for 0, which std::countr_zero has
+#else
+  return std::countr_zero(x);
+#endif
+}
+
 // The number of bits set, by adding neighbouring fields: as std::popcount, but inline where
 // the baseline instruction set has no population count (it is a library call there).
 inline int countBits(uint64_t x) {
@@ -120,6 +129,7 @@ inline uint64_t digitsFast8(const char* p, int len) {
 }
 
 #ifdef IO_SCAN_SSE2
+inline constexpr bool kDigitsBefore = std::endian::native == std::endian::little;
 // The value of the len (1..16) digits that end at `last`, from the 16 bytes that end there
 // (which must be readable): bytes before the token are masked off, then digit pairs, quads
 // and octets are summed on all lanes at once (a multiply by 10 and an add; multiply-adds by
@@ -142,6 +152,9 @@ inline uint64_t digitsBefore(const char* last, int len) {
   const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(octets));
   return (both & 0xffffffffu) * 100000000 + (both >> 32);
 }
+#else
+inline constexpr bool kDigitsBefore = false;
+inline uint64_t digitsBefore(const char* last, int len) { return digitsPortable(last + 1 - len, len); }
 #endif
 
 }  // namespace io::scan
