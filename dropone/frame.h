@@ -4,6 +4,7 @@
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -83,15 +84,15 @@ int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
     // Runs of plain numbers come from the reader's bulk path; a token it leaves (a sign, a
     // bad byte, a block's end) is read alone, with its message. k + got <= n: no overflow.
     constexpr int32_t kRun = 1024;
-    int32_t x[kRun];
+    std::array<int32_t, kRun> x;
     for (int32_t k = 0; k < n;) {
-      auto got = static_cast<int32_t>(
-          reader.readInt32s(x, static_cast<size_t>(n - k < kRun ? n - k : kRun), 0, INT32_MAX));
+      auto got = static_cast<int32_t>(reader.readInt32s(
+          x.data(), static_cast<size_t>(n - k < kRun ? n - k : kRun), 0, INT32_MAX));
       if (got == 0) {
-        x[0] = readNumber(reader, int64_t{k} + 1, n);
+        x.front() = readNumber(reader, int64_t{k} + 1, n);
         got = 1;
       }
-      for (int32_t i = 0; i < got; ++i) method.feed(k + i + 1, x[i]);
+      for (int32_t i = 0; i < got; ++i) method.feed(k + i + 1, x[static_cast<size_t>(i)]);
       k += got;
     }
     writeAnswer(writer, method.answer());

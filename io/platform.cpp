@@ -65,7 +65,7 @@ namespace {
 
 // The open view, for the SIGBUS handler: set before the view is touched, cleared after it is
 // unmapped. One thread reads it, so plain volatile variables suffice.
-volatile std::uintptr_t viewBegin = 0;
+void* volatile viewBegin = nullptr;
 volatile std::size_t viewMapped = 0;
 volatile sig_atomic_t lost = 0;
 struct sigaction previous {};
@@ -78,8 +78,8 @@ struct sigaction previous {};
 // previous handling is put back and the fault recurs under it.
 void onBusError(int, siginfo_t*, void*) {
   if (viewMapped != 0 && lost == 0) {
-    mmap(reinterpret_cast<void*>(viewBegin), viewMapped, PROT_READ,
-         MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Should it fail, the read faults again and the second fault takes its course.
+    (void)mmap(viewBegin, viewMapped, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     lost = 1;
     return;
   }
@@ -120,7 +120,7 @@ View openView(std::FILE* f, int64_t offset, size_t length) {
     return v;
   }
   lost = 0;
-  viewBegin = reinterpret_cast<std::uintptr_t>(base);
+  viewBegin = base;
   viewMapped = mapped;
   return {static_cast<const char*>(base) + (offset - start), length, base, mapped};
 }
@@ -129,7 +129,7 @@ void closeView(View& v) {
   if (v.base == nullptr) return;
   munmap(v.base, v.mapped);
   viewMapped = 0;
-  viewBegin = 0;
+  viewBegin = nullptr;
   lost = 0;
   sigaction(SIGBUS, &previous, nullptr);
   v = {nullptr, 0, nullptr, 0};

@@ -59,8 +59,8 @@ std::string located(const std::string& name, Position at) {
 
 void Reader::failIfLost() const {
   // Also a file that now ends inside the view: the rest of its last page reads as zeros.
-  if (viewing_ && (platform::viewLost() ||
-                   platform::regularFileSize(file_) < base_ + (end_ - begin_))) {
+  if (viewing_ &&
+      (platform::viewLost() || platform::regularFileSize(file_) < base_ + (end_ - begin_))) {
     throw InputError(name_ + ": cannot read: the file shrank while it was read");
   }
 }
@@ -88,7 +88,8 @@ bool Reader::nextView() {
   const int64_t size = platform::regularFileSize(file_);
   if (size <= base_) return false;
   const auto left = static_cast<uint64_t>(size - base_);
-  view_ = platform::openView(file_, base_, left < kViewBlock ? static_cast<size_t>(left) : kViewBlock);
+  view_ =
+      platform::openView(file_, base_, left < kViewBlock ? static_cast<size_t>(left) : kViewBlock);
   if (view_.data == nullptr) {
     // No view after all: the stream reads on from here.
     viewing_ = false;
@@ -204,8 +205,7 @@ int32_t Reader::readInt32Slow(std::string_view what) {
 
 namespace {
 
-constexpr ptrdiff_t kWindow = 64;  // bytes classified at once
-constexpr ptrdiff_t kBulkRoom = kWindow + 16;  // and a number's loads from inside the window
+constexpr ptrdiff_t kBulkRoom = 64 + 16;  // a window, and a number's loads from inside it
 
 uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
@@ -242,8 +242,13 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
     uint64_t starts = digits & ~(digits << 1);
     // No more than the room left: the later tokens are dropped.
     const size_t room = max - static_cast<size_t>(o - out);
-    for (auto n = static_cast<size_t>(scan::countBits(starts)); n > room; --n) {
-      starts &= ~(uint64_t{1} << (63 - std::countl_zero(starts)));
+    if (static_cast<size_t>(scan::countBits(starts)) > room) {
+      uint64_t kept = 0;
+      for (size_t i = 0; i < room; ++i) {
+        kept |= starts & (0 - starts);  // the lowest
+        starts &= starts - 1;
+      }
+      starts = kept;
     }
     int taken = -1;  // where the last token taken starts
     bool stop = false;

@@ -164,8 +164,8 @@ class Writer {
   void drain();  // hands the block to the file; throws OutputError on failure
   void formatLines(const int64_t* v, size_t count);  // putLines, here and now
   void writeBlock();                                 // writes the block here and now
-  void handOff();  // gives the queue to the background thread, once it is idle
-  void settle();   // hands off what is queued and waits until it is written
+  void handOff();   // gives the queue to the background thread, once it is idle
+  void settle();    // hands off what is queued and waits until it is written
   void waitIdle();  // until the background thread is done; rethrows its error
   [[noreturn]] void fail(const char* action, int err);
 

@@ -99,8 +99,9 @@ inline void flip(int32_t i, Sums& t) {
     delta = d * (3 * t.sum - 2 * b - derived::K) + b;
   }
   t.sum += d;
-  t.sum1 += d & -odd;  // masks, not a branch on the parity (kept for odd n too, as a load
-  t.sum0 += d & (odd - 1);  // would count them)
+  // Masks, not a branch on the parity; kept for odd n too, as a load counts them there too.
+  t.sum1 += d & -odd;
+  t.sum0 += d & (odd - 1);
   t.curAns += delta;
   a[i >> 6] ^= uint64_t{1} << (i & 63);
   if constexpr (kByThree) {

@@ -28,8 +28,8 @@ std::string readColours(io::Reader& in) {
 int32_t readVertex(io::Reader& in) {
   const int32_t x = in.readInt32("a vertex number");
   if (x < 1 || x > n) {
-    in.fail(in.lastToken(), "expected a vertex number in 1.." + std::to_string(n) + ", found " +
-                                std::to_string(x));
+    in.fail(in.lastToken(),
+            "expected a vertex number in 1.." + std::to_string(n) + ", found " + std::to_string(x));
   }
   return x;
 }

@@ -103,7 +103,7 @@ void expectSame(const Transcript& got, const Transcript& want, const std::string
 
 std::string randomToken(std::mt19937& rng) {
   static const char* const kSigns[] = {"", "", "", "-", "+"};
-  static const char* const kOdd[] = {"x",  "1x",   "-",   "+-1", "0x1f",  "1.5",
+  static const char* const kOdd[] = {"x",  "1x",   "-",   "+-1", "0x1f",   "1.5",
                                      "9a", "\x7f", "12-", "--3", "1\0002", "7\xff"};
   const auto kind = static_cast<unsigned>(rng() % 20);
   if (kind == 0) return kOdd[rng() % (sizeof kOdd / sizeof kOdd[0])];

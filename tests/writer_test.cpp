@@ -99,6 +99,7 @@ TEST(Writer, PrintsRunsOfCloseValues) {
 TEST(Writer, BackgroundLinesComeOutAsWritten) {
   std::mt19937_64 rng(5);
   std::vector<int64_t> values;
+  values.reserve(100000);
   int64_t v = 137438953472;
   for (int k = 0; k < 100000; ++k) values.push_back(v += static_cast<int64_t>(rng() % 4001) - 2000);
   const std::vector<int64_t> awkward = awkwardValues();
