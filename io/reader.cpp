@@ -240,9 +240,9 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
     int cut = 64 - std::countl_zero(spaces);  // past the last space before any other byte
     const uint64_t digits = m.digit & lowBits(cut);
     uint64_t starts = digits & ~(digits << 1);
-    // No more than the room left: the later tokens are dropped.
+    // No more than the room left: the later tokens are dropped (64 bytes hold 32 at most).
     const size_t room = max - static_cast<size_t>(o - out);
-    if (static_cast<size_t>(scan::countBits(starts)) > room) {
+    if (room < 32 && static_cast<size_t>(scan::countBits(starts)) > room) {
       uint64_t kept = 0;
       for (size_t i = 0; i < room; ++i) {
         kept |= starts & (0 - starts);  // the lowest

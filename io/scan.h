@@ -40,23 +40,22 @@ inline Masks classifyPortable(const char* p) {
 }
 
 #ifdef IO_SCAN_SSE2
-// Sixteen bytes a step. A byte b is in lo..lo+w exactly when the wrapping difference b - lo
-// is at most w as an unsigned byte, which min_epu8 tests: min(d, w) == d.
+// Sixteen bytes a step. A byte b is in lo..lo+w exactly when b + (128 - lo), wrapping, is
+// below -128 + w + 1 as a signed byte: the range moves to the bottom of the signed bytes,
+// where one signed compare bounds it.
 inline Masks classifyFast(const char* p) {
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i four = _mm_set1_epi8(4);  // \t..\r
+  const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i digitsEnd = _mm_set1_epi8(static_cast<char>(0x80 + 10));  // -118
+  const __m128i toControls = _mm_set1_epi8(static_cast<char>(0x80 - '\t'));
+  const __m128i controlsEnd = _mm_set1_epi8(static_cast<char>(0x80 + 5));  // \t..\r, -123
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i nl = _mm_set1_epi8('\n');
   Masks m{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i d = _mm_sub_epi8(v, zero);
-    const __m128i t = _mm_sub_epi8(v, tab);
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
-    const __m128i space =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, four), t), _mm_cmpeq_epi8(v, blank));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, toDigits), digitsEnd);
+    const __m128i space = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(v, toControls), controlsEnd),
+                                       _mm_cmpeq_epi8(v, blank));
     const auto bits = [](__m128i x) {
       return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(x)));
     };
