@@ -107,6 +107,18 @@ void Writer::putLines(const int64_t* v, size_t count) {
   }
 }
 
+char* Writer::formatPortable(char* out, uint64_t u) {
+  char tmp[kMaxInt64Chars];
+  char* t = tmp + kMaxInt64Chars;
+  do {
+    *--t = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const auto len = static_cast<size_t>(tmp + kMaxInt64Chars - t);
+  std::memcpy(out, t, len);
+  return out + len;
+}
+
 void Writer::formatLines(const int64_t* v, size_t count) {
   constexpr ptrdiff_t kLineRoom = kNumberRoom + 1;
   constexpr uint64_t k8 = 100000000;
