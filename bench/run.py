@@ -397,9 +397,13 @@ def main():
             if sep:
                 slower = t / results[program][0]
                 print(f"{name}: {slower:.2f}x the time of the LF file")
-    nolast = results["dropone_linear_nolast"][0] / results["dropone_linear"][0]
+    # Side by side in each round, so that a slow spell of the machine falls on both.
+    pair = b.alternate([("dropone/dropone_linear", gcd, "gcd.in"),
+                        ("dropone/dropone_linear_nolast", gcd, "gcd.in")], b.rounds)
+    nolast = median([o / l for (l, _), (o, _) in zip(pair[0], pair[1])])
     check(abs(nolast - 1) <= 0.05,
-          f"dropone_linear_nolast within 5 % of dropone_linear: {(nolast - 1) * 100:+.1f} %")
+          f"dropone_linear_nolast within 5 % of dropone_linear (side by side in each round): "
+          f"{(nolast - 1) * 100:+.1f} %")
     linear_peaks = [p] + linear_scaling_peaks + [big_peak] + [peak(r) for r in worst_runs]
     check(max(linear_peaks) <= 8 * MIB,
           f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
