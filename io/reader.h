@@ -1,7 +1,8 @@
 // Buffered token reader over a FILE*: splits input where formatted extraction does (space,
 // \t, \n, \v, \f, \r), knows the line and column of every token and reads 32-bit integers
-// whose whole token must be the number. Reads whole blocks; memory is bounded by the block
-// size whatever the input's length. Every fault throws InputError with a full message.
+// whose whole token must be the number, one at a time or in bulk runs. Reads whole blocks
+// (views of a regular file, else copies through stdio); memory is bounded by the block size
+// whatever the input's length. Every fault throws InputError with a full message.
 #pragma once
 
 #include <bit>
