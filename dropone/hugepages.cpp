@@ -1,8 +1,8 @@
 #include "dropone/hugepages.h"
 
-#include <sys/mman.h>
+#include <new>
 
-#include <cstdlib>
+#include "io/platform.h"
 
 namespace dropone {
 namespace {
@@ -15,9 +15,8 @@ constexpr size_t kLarge = size_t{2} << 20;
 void* allocateLarge(size_t bytes) {
   if (bytes < kLarge) return ::operator new(bytes);
   const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, size);
-  if (p == nullptr) throw std::bad_alloc();
-  madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same
+  void* p = ::operator new(size, std::align_val_t{kHugePage});
+  io::platform::adviseHugePages(p, size);  // without huge pages the block works all the same
   return p;
 }
 
@@ -25,7 +24,7 @@ void freeLarge(void* p, size_t bytes) noexcept {
   if (bytes < kLarge) {
     ::operator delete(p);
   } else {
-    std::free(p);
+    ::operator delete(p, std::align_val_t{kHugePage});
   }
 }
 

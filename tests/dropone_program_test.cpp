@@ -1,10 +1,7 @@
 // The built GCD programs end to end: the example, every kind of bad input (status 1, one
 // message, "gcd.out" created and left empty), a failed write, and memory limits.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +10,7 @@
 
 namespace {
 
+using testing_support::asText;
 using testing_support::runBinary;
 using testing_support::Scratch;
 
@@ -25,7 +23,7 @@ TEST(DroponeProgramEnds, AnswersTheExample) {
   for (const std::string& program : kPrograms) {
     const auto r = runBinary(program, "gcd.in", "gcd.out", withInput("5\n12 18 24 7 36\n"));
     EXPECT_EQ(r.status, 0) << program;
-    EXPECT_EQ(r.out, "4 6\n") << program;
+    EXPECT_EQ(r.out, asText("4 6\n")) << program;
     EXPECT_EQ(r.err, "") << program;
   }
 }
@@ -40,8 +38,14 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
   const std::vector<BadInput> rows = {
       {"missing file", testing_support::noInputFile(),
        "gcd.in: cannot open: No such file or directory\n"},
+      // Windows opens no folder as a file.
+#ifdef _WIN32
+      {"input is a folder", testing_support::inputFolder(),
+       "gcd.in: cannot open: Permission denied\n"},
+#else
       {"input is a folder", testing_support::inputFolder(),
        "gcd.in: cannot read: Is a directory\n"},
+#endif
       {"empty", withInput(""), "gcd.in:1:1: expected the count of numbers n, found end of input\n"},
       {"ends early", withInput("5\n12 18 24\n"),
        "gcd.in:3:1: expected number 4 of 5, found end of input (3 numbers read)\n"},
@@ -61,69 +65,55 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
       {"negative n", withInput("-4 1 2 3 4"), "gcd.in:1:1: n must be at least 2, found -4\n"},
       {"negative number", withInput("3\n4 -2147483648 8\n"),
        "gcd.in:2:3: number 2 must not be negative, found -2147483648\n"},
+      {"CR LF line ends", withInput("3\r\n8\r\n1x2\r\n5\r\n"),
+       "gcd.in:3:1: expected number 2 of 3 (an integer), found '1x2'\n"},
   };
   for (const BadInput& row : rows) {
     for (const std::string& program : kPrograms) {
       SCOPED_TRACE(std::string(row.name) + " / " + program);
       const auto r = runBinary(program, "gcd.in", "gcd.out", row.scratch);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, row.message);
+      EXPECT_EQ(r.err, asText(row.message));
       EXPECT_EQ(r.out, "");
     }
   }
 }
 
-TEST(DroponeProgramEnds, ReportsAFailedWrite) {
+// A Ctrl-Z byte ends text-mode input on Windows, as its C runtime reads files; elsewhere it
+// is a byte like any other, here inside a token.
+TEST(DroponeProgramEnds, ReadsCtrlZAsThePlatformDoes) {
   for (const std::string& program : kPrograms) {
-    const Scratch s = testing_support::outputToFullDisk("3 2 4 8");
-    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
+    const auto r = runBinary(program, "gcd.in", "gcd.out", withInput("2 4 8\x1a 12"));
+#ifdef _WIN32
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.out, asText("1 8\n")) << program;
+    EXPECT_EQ(r.err, "") << program;
+#else
     EXPECT_EQ(r.status, 1) << program;
-    EXPECT_NE(r.err.find("gcd.out"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << program;
+    EXPECT_EQ(r.err, "gcd.in:1:5: expected number 2 of 2 (an integer), found '8\\x1a'\n")
+        << program;
+#endif
   }
 }
 
-// AddressSanitizer reserves terabytes of address space, so a capped run cannot even start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCanCapAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCanCapAddressSpace = false;
-#else
-constexpr bool kCanCapAddressSpace = true;
-#endif
-#else
-constexpr bool kCanCapAddressSpace = true;
-#endif
-
-// Runs program in a scratch folder holding gcd.in, with its address space capped.
-struct Limited {
-  int status;
-  std::string out, err;
-};
-
-Limited runLimited(const std::string& program, const std::string& input, int kib) {
-  namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "limit-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  const fs::path dir = tmpl;
-  testing_support::writeFile((dir / "gcd.in").string(), input);
-  const std::string command = "cd '" + dir.string() + "' && ulimit -v " + std::to_string(kib) +
-                              " && '" + program + "' 2>stderr.txt";
-  const int raw = std::system(command.c_str());
-  Limited r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-            testing_support::readFile((dir / "gcd.out").string()),
-            testing_support::readFile((dir / "stderr.txt").string())};
-  fs::remove_all(dir);
-  return r;
+TEST(DroponeProgramEnds, ReportsAFailedWrite) {
+  const Scratch s = testing_support::outputToFullDisk("3 2 4 8");
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  for (const std::string& program : kPrograms) {
+    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_EQ(r.err, "gcd.out: cannot write: No space left on device\n") << program;
+  }
 }
 
 // An n that lies costs memory only for the numbers that came: in 64 MiB of address space a
 // program that believed n = 2,000,000,000 (8 GB of numbers) could not get that far.
 TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
-  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  const Scratch s = testing_support::withAddressSpace("2000000000 4 6 8", 64 * 1024);
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
   for (const std::string& program : kPrograms) {
-    const auto r = runLimited(program, "2000000000 4 6 8", 64 * 1024);
+    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_EQ(r.err,
               "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers "
@@ -136,7 +126,10 @@ TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
 // Memory that runs out while the numbers arrive, or later for the prefix/suffix arrays, is
 // reported as such with exit 1. 4,000,000 numbers take 16 MB; the arrays 32 MB more.
 TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
-  if (!kCanCapAddressSpace) GTEST_SKIP() << "address space cannot be capped";
+  if (const std::string why = testing_support::cannotRun(testing_support::withAddressSpace("", 1));
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const int32_t n = 4000000;
   std::string in = std::to_string(n) + "\n";
   in.reserve(in.size() + 2 * static_cast<size_t>(n));
@@ -154,7 +147,8 @@ TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program + " in " + std::to_string(row.kib) + " KiB");
-    const auto r = runLimited(row.program, in, row.kib);
+    const auto r =
+        runBinary(row.program, "gcd.in", "gcd.out", testing_support::withAddressSpace(in, row.kib));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(0, row.message.size()), row.message);
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line

@@ -130,6 +130,9 @@ TEST(Reader, KeepsAtMostOneByteBeyondTheTokenLimit) {
 }
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows opens no folder as a stream (the programs' tests see that refused)";
+#endif
   File f(std::fopen("/", "r"));
   ASSERT_NE(f, nullptr);
   io::Reader r(f.get(), "in.txt");

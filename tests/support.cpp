@@ -1,15 +1,73 @@
 #include "tests/support.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The emulator that runs the target's programs, as a command prefix ("" when none): a
+// test's child must go through it too, as no kernel binfmt handler can be assumed.
+constexpr const char* kEmulator = PROGRAM_EMULATOR;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The shell line that runs `binary` in `dir` with no standard input or output and the
+// error stream into stderr.txt there.
+std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
+#ifdef _WIN32
+  (void)scratch;  // cannotRun() rules out the address-space cap
+  return "cd /d \"" + dir.string() + "\" && \"" + binary.string() +
+         "\" <NUL >NUL 2>stderr.txt";
+#else
+  const std::string cap = scratch.addressSpaceKiB > 0
+                              ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
+                              : "";
+  return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
+         "' </dev/null >/dev/null 2>stderr.txt";
+#endif
+}
+
+int exitStatus(int raw) {
+#ifdef _WIN32
+  return raw;  // the shell's exit code, which is the program's
+#else
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+}  // namespace
+
+std::string newScratchFolder() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  for (;;) {
+    std::ostringstream name;
+    name << "run-" << std::hex << rng();
+    const fs::path dir = fs::temp_directory_path() / name.str();
+    if (fs::create_directory(dir)) return dir.string();
+  }
+}
 
 std::string readAll(std::FILE* f) {
   std::rewind(f);
@@ -33,9 +91,23 @@ void writeFile(const std::string& path, std::string_view bytes) {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-RunResult runCore(io::Core core, std::string_view input) {
+std::string asText(std::string_view lines) {
+#ifdef _WIN32
+  std::string s;
+  for (char c : lines) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+#else
+  return std::string(lines);
+#endif
+}
+
+namespace {
+
+RunResult runCoreOn(io::Core core, std::string_view input, std::FILE* out) {
   std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (in == nullptr || out == nullptr || err == nullptr) throw std::runtime_error("tmpfile");
   std::fwrite(input.data(), 1, input.size(), in);
@@ -50,12 +122,65 @@ RunResult runCore(io::Core core, std::string_view input) {
   return r;
 }
 
+}  // namespace
+
+RunResult runCore(io::Core core, std::string_view input) {
+  return runCoreOn(core, input, std::tmpfile());
+}
+
+RunResult runCoreFailingOutput(io::Core core, std::string_view input) {
+  return runCoreOn(core, input, unwritableStream());
+}
+
+namespace {
+
+// An empty file in a scratch folder of its own, removed at exit.
+struct EmptyFile {
+  fs::path dir = newScratchFolder();
+  fs::path path = dir / "empty";
+  EmptyFile() { writeFile(path.string(), ""); }
+  EmptyFile(const EmptyFile&) = delete;
+  EmptyFile& operator=(const EmptyFile&) = delete;
+  ~EmptyFile() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+};
+
+}  // namespace
+
+std::FILE* unwritableStream() {
+  static const EmptyFile file;
+  std::FILE* f = std::fopen(file.path.string().c_str(), "rb");
+  if (f == nullptr) throw std::runtime_error("cannot open " + file.path.string());
+  return f;
+}
+
+std::string cannotRun(const Scratch& scratch) {
+#ifdef _WIN32
+  if (scratch.outputToDevFull) {
+    return "Windows has no /dev/full to stand for a full disk (the failed write is tested "
+           "in-process)";
+  }
+  if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
+#else
+  if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
+    return std::string("the address-space cap would bind the emulator (") + kEmulator +
+           "), not the program";
+  }
+#endif
+  if (scratch.addressSpaceKiB > 0 && kAddressSanitizer) {
+    return "AddressSanitizer reserves terabytes of address space, so a capped run cannot start";
+  }
+  return "";
+}
+
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch) {
-  namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "run-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  const fs::path dir = tmpl;
+  if (const std::string why = cannotRun(scratch); !why.empty()) {
+    throw std::logic_error("runBinary: " + why);
+  }
+  const fs::path dir = newScratchFolder();
   if (scratch.inputIsFolder) {
     fs::create_directory(dir / inName);
   } else if (!scratch.inputMissing) {
@@ -64,10 +189,13 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
 
-  const std::string command =
-      "cd '" + dir.string() + "' && '" + binary + "' </dev/null >/dev/null 2>stderr.txt";
+  // An absolute path with the platform's separators: the shell runs it from `dir`.
+  const fs::path program = fs::absolute(binary).make_preferred();
+  const std::string command = commandLine(dir, program, scratch);
+  const auto start = std::chrono::steady_clock::now();
   const int raw = std::system(command.c_str());
-  RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  RunResult r{exitStatus(raw), "", "", took.count()};
   if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
     r.out = fs::exists(dir / outName) ? readFile((dir / outName).string()) : "<no output file>";
   }

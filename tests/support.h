@@ -1,7 +1,10 @@
 // Helpers that run a program's core in-process on given bytes, or a built program in a
-// scratch folder, and collect its exit status, output file and error stream.
+// scratch folder, and collect its exit status, output file and error stream. What differs
+// between platforms in the tests is here: the shell a program runs under, its emulator, text
+// line ends, and which kinds of run a platform cannot make.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,14 +17,26 @@ struct RunResult {
   int status;
   std::string out;
   std::string err;
+  double seconds = 0;  // wall time around a built program's run
 };
 
 std::string readAll(std::FILE* f);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 
+// A new empty folder under the temporary folder, named at random (tests run in parallel).
+std::string newScratchFolder();
+
+// `lines` as a text-mode stream writes them: on Windows each "\n" reaches the file as CR LF.
+std::string asText(std::string_view lines);
+
 // Runs core with `input` as its input stream; output and error go to temporary files.
 RunResult runCore(io::Core core, std::string_view input);
+// The same with an output stream on which every write fails, as on a full disk.
+RunResult runCoreFailingOutput(io::Core core, std::string_view input);
+
+// A stream open for reading only: every write to it fails (close it with fclose).
+std::FILE* unwritableStream();
 
 struct Scratch {
   std::string input;
@@ -29,6 +44,7 @@ struct Scratch {
   bool inputIsFolder = false;    // the input name is a folder
   bool outputToDevFull = false;  // the output file is a link to /dev/full
   bool outputIsFolder = false;   // the output name is a folder
+  int64_t addressSpaceKiB = 0;   // caps the program's address space (ulimit -v); 0: no cap
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -36,12 +52,18 @@ inline Scratch inputFolder() { return {.input = "", .inputIsFolder = true}; }
 inline Scratch outputToFullDisk(std::string input) {
   return {.input = std::move(input), .outputToDevFull = true};
 }
-
 inline Scratch outputFolder(std::string input) {
   return {.input = std::move(input), .outputIsFolder = true};
 }
+inline Scratch withAddressSpace(std::string input, int64_t kib) {
+  return {.input = std::move(input), .addressSpaceKiB = kib};
+}
 
-// Runs the built program `binary` in a new scratch folder holding inName (from scratch).
+// Why a run of this kind cannot be made here (for GTEST_SKIP), or "" when it can.
+std::string cannotRun(const Scratch& scratch);
+
+// Runs the built program `binary` in a new scratch folder holding inName (from scratch),
+// through the target's emulator where the tests run under one.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
 

@@ -105,20 +105,38 @@ TEST(Writer, KeepsTextAndNumbersInOrder) {
             "3 -70 and 1234567890123\n");
 }
 
+// Streams every write to fails: a full disk where there is /dev/full, and everywhere a
+// stream open for reading only.
 TEST(Writer, ReportsAFailedWriteAndWritesNothingAfterIt) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  io::Writer out(full, "out.txt", 64);
-  try {
-    for (int k = 0; k < 100; ++k) out.putLine(k);
-    out.flush();
-    FAIL() << "no error from /dev/full";
-  } catch (const io::OutputError& e) {
-    EXPECT_EQ(std::string(e.what()), "out.txt: cannot write: No space left on device");
+  struct Failing {
+    const char* name;
+    std::FILE* file;
+    std::string message;  // the whole message, or "" when only its start is known
+  };
+  std::vector<Failing> streams = {{"a read-only stream", testing_support::unwritableStream(), ""}};
+#ifndef _WIN32
+  streams.push_back(
+      {"/dev/full", std::fopen("/dev/full", "w"), "out.txt: cannot write: No space left on device"});
+#endif
+  for (const Failing& f : streams) {
+    SCOPED_TRACE(f.name);
+    ASSERT_NE(f.file, nullptr);
+    io::Writer out(f.file, "out.txt", 64);
+    try {
+      for (int k = 0; k < 100; ++k) out.putLine(k);
+      out.flush();
+      ADD_FAILURE() << "no error";
+    } catch (const io::OutputError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("out.txt: cannot write: ", 0), 0U) << what;
+      if (!f.message.empty()) {
+        EXPECT_EQ(what, f.message);
+      }
+    }
+    EXPECT_TRUE(out.failed());
+    EXPECT_THROW(out.flush(), io::OutputError);
+    std::fclose(f.file);
   }
-  EXPECT_TRUE(out.failed());
-  EXPECT_THROW(out.flush(), io::OutputError);
-  std::fclose(full);
 }
 
 }  // namespace
