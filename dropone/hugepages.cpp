@@ -15,7 +15,7 @@ constexpr size_t kLarge = size_t{2} << 20;
 void* allocateLarge(size_t bytes) {
   if (bytes < kLarge) return ::operator new(bytes);
   const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = ::operator new(size, std::align_val_t{kHugePage});
+  void* p = ::operator new (size, std::align_val_t{kHugePage});
   io::platform::adviseHugePages(p, size);  // without huge pages the block works all the same
   return p;
 }
@@ -24,7 +24,7 @@ void freeLarge(void* p, size_t bytes) noexcept {
   if (bytes < kLarge) {
     ::operator delete(p);
   } else {
-    ::operator delete(p, std::align_val_t{kHugePage});
+    ::operator delete (p, std::align_val_t{kHugePage});
   }
 }
 

@@ -38,7 +38,7 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
   const std::vector<BadInput> rows = {
       {"missing file", testing_support::noInputFile(),
        "gcd.in: cannot open: No such file or directory\n"},
-      // Windows opens no folder as a file.
+  // Windows opens no folder as a file.
 #ifdef _WIN32
       {"input is a folder", testing_support::inputFolder(),
        "gcd.in: cannot open: Permission denied\n"},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/reader.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(FuzzRegression, NumberEndingAtABlockEdge) {
       std::string input = "5";
       input.append(block - c.head.size() - 1, ' ');
       input += c.head + c.tail;
-      std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+      std::unique_ptr<std::FILE, FileCloser> f(testing_support::tempFile());
       std::fwrite(input.data(), 1, input.size(), f.get());
       std::rewind(f.get());
       io::Reader r(f.get(), "in.txt", block);

@@ -129,8 +129,7 @@ TEST(IsoscelesProgram, ReadsCtrlZAsThePlatformDoes) {
                        "triangles.in:1:15: expected a vertex number, found end of input\n"));
 #else
   EXPECT_EQ(r.out, "4\n");
-  EXPECT_EQ(r.err,
-            "triangles.in:1:14: expected a vertex number (an integer), found '1\\x1a'\n");
+  EXPECT_EQ(r.err, "triangles.in:1:14: expected a vertex number (an integer), found '1\\x1a'\n");
 #endif
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Values and positions of every token, then the error that ends the input, as one text.
 std::string readAll(const std::string& bytes, size_t block) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = testing_support::tempFile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   io::Reader in(f, "in.txt", block);

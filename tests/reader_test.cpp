@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
+
 namespace {
 
 struct FileCloser {
@@ -15,7 +17,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File fileWith(const std::string& bytes) {
-  File f(std::tmpfile());
+  File f(testing_support::tempFile());
   std::fwrite(bytes.data(), 1, bytes.size(), f.get());
   std::rewind(f.get());
   return f;

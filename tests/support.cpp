@@ -38,8 +38,7 @@ constexpr bool kAddressSanitizer = false;
 std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
 #ifdef _WIN32
   (void)scratch;  // cannotRun() rules out the address-space cap
-  return "cd /d \"" + dir.string() + "\" && \"" + binary.string() +
-         "\" <NUL >NUL 2>stderr.txt";
+  return "cd /d \"" + dir.string() + "\" && \"" + binary.string() + "\" <NUL >NUL 2>stderr.txt";
 #else
   const std::string cap = scratch.addressSpaceKiB > 0
                               ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
@@ -67,6 +66,20 @@ std::string newScratchFolder() {
     const fs::path dir = fs::temp_directory_path() / name.str();
     if (fs::create_directory(dir)) return dir.string();
   }
+}
+
+std::FILE* tempFile() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::ostringstream name;
+  name << "file-" << std::hex << rng();
+  const std::string path = (fs::temp_directory_path() / name.str()).string();
+#ifdef _WIN32
+  return std::fopen(path.c_str(), "w+bD");  // D: removed at the last close
+#else
+  std::FILE* f = std::fopen(path.c_str(), "w+b");
+  std::remove(path.c_str());  // the open stream keeps the file until it is closed
+  return f;
+#endif
 }
 
 std::string readAll(std::FILE* f) {
@@ -107,9 +120,10 @@ std::string asText(std::string_view lines) {
 namespace {
 
 RunResult runCoreOn(io::Core core, std::string_view input, std::FILE* out) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (in == nullptr || out == nullptr || err == nullptr) throw std::runtime_error("tmpfile");
+  std::FILE* in = tempFile();
+  std::FILE* err = tempFile();
+  if (in == nullptr || out == nullptr || err == nullptr)
+    throw std::runtime_error("cannot make a temporary file");
   std::fwrite(input.data(), 1, input.size(), in);
   std::rewind(in);
   RunResult r{core(in, out, err), "", ""};
@@ -125,7 +139,7 @@ RunResult runCoreOn(io::Core core, std::string_view input, std::FILE* out) {
 }  // namespace
 
 RunResult runCore(io::Core core, std::string_view input) {
-  return runCoreOn(core, input, std::tmpfile());
+  return runCoreOn(core, input, tempFile());
 }
 
 RunResult runCoreFailingOutput(io::Core core, std::string_view input) {

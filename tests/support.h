@@ -27,6 +27,10 @@ void writeFile(const std::string& path, std::string_view bytes);
 // A new empty folder under the temporary folder, named at random (tests run in parallel).
 std::string newScratchFolder();
 
+// A new read-write binary file that is removed when closed, as std::tmpfile gives; but
+// named at random, as the names tmpfile picks collide between processes under Wine.
+std::FILE* tempFile();
+
 // `lines` as a text-mode stream writes them: on Windows each "\n" reaches the file as CR LF.
 std::string asText(std::string_view lines);
 

@@ -16,7 +16,7 @@ namespace {
 // Everything `write` puts through a writer of the given block size, as the file received it.
 template <class Write>
 std::string written(size_t block, Write&& write) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = testing_support::tempFile();
   io::Writer out(f, "out.txt", block);
   write(out);
   out.flush();
@@ -115,8 +115,8 @@ TEST(Writer, ReportsAFailedWriteAndWritesNothingAfterIt) {
   };
   std::vector<Failing> streams = {{"a read-only stream", testing_support::unwritableStream(), ""}};
 #ifndef _WIN32
-  streams.push_back(
-      {"/dev/full", std::fopen("/dev/full", "w"), "out.txt: cannot write: No space left on device"});
+  streams.push_back({"/dev/full", std::fopen("/dev/full", "w"),
+                     "out.txt: cannot write: No space left on device"});
 #endif
   for (const Failing& f : streams) {
     SCOPED_TRACE(f.name);
