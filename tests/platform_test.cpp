@@ -32,7 +32,7 @@ struct Folder {
     fs::remove_all(dir, ignored);
   }
   std::string file(const char* name, std::string_view bytes) const {
-    const std::string path = (dir / name).string();
+    std::string path = (dir / name).string();
     testing_support::writeFile(path, bytes);
     return path;
   }

@@ -56,23 +56,27 @@ int exitStatus(int raw) {
 #endif
 }
 
+// A new name in the temporary folder, unlikely to be taken by another test process.
+fs::path randomName(const char* prefix) {
+  static std::mt19937_64 rng{
+      std::random_device{}() ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::ostringstream name;
+  name << prefix << std::hex << rng();
+  return fs::temp_directory_path() / name.str();
+}
+
 }  // namespace
 
 std::string newScratchFolder() {
-  static std::mt19937_64 rng{std::random_device{}()};
   for (;;) {
-    std::ostringstream name;
-    name << "run-" << std::hex << rng();
-    const fs::path dir = fs::temp_directory_path() / name.str();
+    const fs::path dir = randomName("run-");
     if (fs::create_directory(dir)) return dir.string();
   }
 }
 
 std::FILE* tempFile() {
-  static std::mt19937_64 rng{std::random_device{}()};
-  std::ostringstream name;
-  name << "file-" << std::hex << rng();
-  const std::string path = (fs::temp_directory_path() / name.str()).string();
+  const std::string path = randomName("file-").string();
 #ifdef _WIN32
   return std::fopen(path.c_str(), "w+bD");  // D: removed at the last close
 #else
@@ -182,10 +186,10 @@ std::string cannotRun(const Scratch& scratch) {
     return std::string("the address-space cap would bind the emulator (") + kEmulator +
            "), not the program";
   }
-#endif
   if (scratch.addressSpaceKiB > 0 && kAddressSanitizer) {
     return "AddressSanitizer reserves terabytes of address space, so a capped run cannot start";
   }
+#endif
   return "";
 }
 
