@@ -17,6 +17,8 @@ trap 'scripts/wine-run.sh --stop' EXIT  # Wine's server outlives its last progra
 for preset in "${presets[@]}"; do
   log="build/platform-$preset.log"
   start=$SECONDS
+  # Wine's first-run set-up, once, before the build lists the tests under Wine.
+  if [[ $preset == windows-* ]]; then scripts/wine-run.sh --init; fi
   if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
     echo "platforms: $preset FAILED to build; the log ($log) ends:" >&2
     tail -n 40 "$log" >&2

@@ -2,7 +2,9 @@
 # Runs a Windows program under Wine, quietly, in the project's own Wine prefix
 # (build/wine, or $WINEPREFIX): the emulator of the windows preset. The prefix is made on
 # first use, once, even when several tests start together.
-# Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]   or   scripts/wine-run.sh --stop
+# Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]
+#        scripts/wine-run.sh --init   (only make the prefix)
+#        scripts/wine-run.sh --stop   (end the prefix's Wine server, which outlives a program)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,4 +31,5 @@ if [[ ! -f "$WINEPREFIX/.initialised" ]]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+if [[ "${1:-}" == --init ]]; then exit 0; fi
 exec wine "$@"

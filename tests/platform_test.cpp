@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "tests/support.h"
@@ -16,10 +15,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using testing_support::File;
 
 // A folder of its own for the test's files, removed at the end.
 struct Folder {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ struct RunResult {
   std::string err;
   double seconds = 0;  // wall time around a built program's run
 };
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string readAll(std::FILE* f);
 std::string readFile(const std::string& path);
