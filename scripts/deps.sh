@@ -15,10 +15,13 @@ need_file() {  # glob package
 
 need_cmd cmake cmake
 need_cmd ninja ninja-build
-need_cmd g++ g++
 need_cmd make make
-need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev
-need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
+# The native build; the platform targets bring their own compilers and GoogleTest.
+if [[ "$want" != platforms ]]; then
+  need_cmd g++ g++
+  need_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" libgtest-dev
+  need_file "/usr/lib/*/cmake/benchmark/benchmarkConfig.cmake" libbenchmark-dev
+fi
 if [[ "$want" == fuzz || "$want" == all ]]; then
   need_cmd clang++ clang
   need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
