@@ -78,13 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected want = expect(data, size);
   const fuzzing::Run got = fuzzing::runCore(isosceles::run, data, size);
   const std::vector<std::string> err = fuzzing::lines(got.err);
-  check(err.size() == 1 && got.err.back() == '\n', "not exactly one line on stderr: " + got.err);
   if (want.faultAt.empty()) {
     check(got.status == 0, "good input refused: " + got.err);
-    char* end = nullptr;
-    std::strtod(err[0].c_str(), &end);
-    check(!err[0].empty() && *end == '\0', "the timing line is not a number: " + err[0]);
+    check(got.err.empty(), "a message for good input: " + got.err);
   } else {
+    check(err.size() == 1 && got.err.back() == '\n', "not exactly one line on stderr: " + got.err);
     check(got.status == 1, "bad input accepted, expected a fault at " + want.faultAt);
     check(err[0].rfind(want.faultAt, 0) == 0,
           "fault reported at the wrong place: " + err[0] + " (expected " + want.faultAt + ")");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "io/platform.h"
+
 namespace io {
 
 void report(std::FILE* err, const char* line) {
@@ -21,6 +23,11 @@ int runBatch(const char* inName, const char* inMode, const char* outName, const 
              Core core) {
   std::FILE* in = std::freopen(inName, inMode, stdin);
   const int inErr = errno;
+  // Creating the output would truncate the input before a byte of it is read.
+  if (in != nullptr && platform::isSameFile(in, outName)) {
+    report(stderr, (std::string(outName) + ": is the same file as " + inName).c_str());
+    return 1;
+  }
   std::FILE* out = std::freopen(outName, outMode, stdout);
   if (out == nullptr) {
     reportFile(outName, "cannot create", errno);

@@ -16,7 +16,8 @@ namespace io {
 using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
 
 // Rebinds stdin to inName, then stdout to outName (created empty before anything is read),
-// runs core on them and closes stdout. Open and close failures are reported on stderr.
+// runs core on them and closes stdout. Open and close failures are reported on stderr; an
+// outName that leads to the input file itself is refused before either file is touched.
 int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
              Core core);
 

@@ -1,6 +1,5 @@
 #include "isosceles/driver.h"
 
-#include <ctime>
 #include <string>
 
 #include "io/batch.h"
@@ -29,7 +28,8 @@ void answerQueries(io::Reader& in, io::Writer& out) {
   in.readInt32("the vertex count");  // n is the colour string's length
   const int32_t q = in.readInt32("the number of queries");
   fastsolve(readColours(in));
-  for (int32_t k = 1; k <= q; ++k) {
+  // Counted down, so that the largest q ends without the counter passing it.
+  for (int32_t left = q; left > 0; --left) {
     const int32_t x = in.readInt32("a vertex number");
     if (x < 1 || x > n) {
       in.fail(in.lastToken(), "expected a vertex number in 1.." + std::to_string(n) + ", found " +
@@ -45,12 +45,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 int run(std::FILE* in, std::FILE* out, std::FILE* err) {
   io::Reader reader(in, kInputName);
   io::Writer writer(out, kOutputName);
-  const int status = io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
-  if (status == 0) {
-    std::fprintf(err, "%g\n", static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
-    std::fflush(err);
-  }
-  return status;
+  return io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
 }
 
 }  // namespace isosceles

@@ -1,5 +1,5 @@
 // The isosceles program's core: reads the colouring and the recolouring queries from `in`,
-// writes the count after every query to `out` and the processor time to `err`.
+// writes the count after every query to `out` and reports a fault on `err`.
 // O(n + q), memory bounded by the counter and two I/O blocks. Returns the exit status.
 #pragma once
 

@@ -79,6 +79,23 @@ TEST(DroponeProgramEnds, RejectsBadInput) {
   }
 }
 
+// Creating the output must not truncate the input it leads to.
+TEST(DroponeProgramEnds, RefusesAnOutputThatIsTheInput) {
+  for (const auto link : {testing_support::Link::hard, testing_support::Link::symbolic}) {
+    const Scratch s = testing_support::outputLinkedToInput("3 2 4 8", link);
+    if (const std::string why = testing_support::cannotRun(s); !why.empty()) {
+      GTEST_SKIP() << why << " (the hard link was tested)";
+    }
+    for (const std::string& program : kPrograms) {
+      SCOPED_TRACE(program);
+      const auto r = runBinary(program, "gcd.in", "gcd.out", s);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, asText("gcd.out: is the same file as gcd.in\n"));
+      EXPECT_EQ(r.out, "3 2 4 8");  // the input, untouched
+    }
+  }
+}
+
 // A Ctrl-Z byte ends text-mode input on Windows, as its C runtime reads files; elsewhere it
 // is a byte like any other, here inside a token.
 TEST(DroponeProgramEnds, ReadsCtrlZAsThePlatformDoes) {

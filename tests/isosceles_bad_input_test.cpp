@@ -55,7 +55,7 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
     std::string input;
     int status;
     std::string out;
-    std::string err;  // the whole stream, or its start for the timing line
+    std::string err;
   } cases[] = {
       {"NUL inside the colour string", "6 1\nBB\0BBB 1"s, 1, "",
        "triangles.in:2:3: expected colour 'B' or 'W' for vertex 3, found '\\x00'\n"},
@@ -85,11 +85,7 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
     const RunResult r = runCore(isosceles::run, c.input);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
-    if (c.status == 0) {
-      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // the timing line only
-    } else {
-      EXPECT_EQ(r.err, c.err);
-    }
+    EXPECT_EQ(r.err, c.err);
   }
 }
 

@@ -8,6 +8,7 @@
 
 namespace {
 
+using testing_support::Link;
 using testing_support::runBinary;
 using testing_support::RunResult;
 using testing_support::Scratch;
@@ -145,17 +146,32 @@ constexpr const char* kOutputFolder = "triangles.out: cannot create: Is a direct
 TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
   const struct {
     Scratch scratch;
+    std::string out;
     std::string message;
   } cases[] = {
-      {testing_support::noInputFile(), "triangles.in: cannot open: No such file or directory"},
-      {testing_support::inputFolder(), kInputFolder},
-      {testing_support::outputFolder("6 1 BBBBBB 1"), kOutputFolder},
+      {testing_support::noInputFile(), "", "triangles.in: cannot open: No such file or directory"},
+      {testing_support::inputFolder(), "", kInputFolder},
+      {testing_support::outputFolder("6 1 BBBBBB 1"), "", kOutputFolder},
   };
   for (const auto& c : cases) {
     const RunResult r = runProgram(c.scratch);
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_EQ(r.out, c.out) << c.message;
     EXPECT_EQ(r.err, testing_support::asText(c.message + std::string("\n")));
+  }
+}
+
+// Creating the output must not truncate the input it leads to: the input is left as it was.
+TEST(IsoscelesProgram, RefusesAnOutputThatIsTheInput) {
+  for (const Link link : {Link::hard, Link::symbolic}) {
+    const Scratch s = testing_support::outputLinkedToInput("6 1 BBBBBB 1", link);
+    if (const std::string why = testing_support::cannotRun(s); !why.empty()) {
+      GTEST_SKIP() << why << " (the hard link was tested)";
+    }
+    const RunResult r = runProgram(s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "6 1 BBBBBB 1");
+    EXPECT_EQ(r.err, testing_support::asText("triangles.out: is the same file as triangles.in\n"));
   }
 }
 
@@ -178,6 +194,15 @@ TEST(IsoscelesProgram, ReportsAFullDisk) {
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.err, c.message + "\n");
   }
+}
+
+// The timing line is part of the output: losing it is a failed run, though nothing can say so.
+TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
+  const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const RunResult r = runProgram(s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, testing_support::asText("4\n"));
 }
 
 }  // namespace

@@ -34,17 +34,17 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // The shell line that runs `binary` in `dir` with no standard input or output and the
-// error stream into stderr.txt there.
+// error stream into stderr.txt there (or /dev/full).
 std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
 #ifdef _WIN32
-  (void)scratch;  // cannotRun() rules out the address-space cap
+  (void)scratch;  // cannotRun() rules out /dev/full and the address-space cap
   return "cd /d \"" + dir.string() + "\" && \"" + binary.string() + "\" <NUL >NUL 2>stderr.txt";
 #else
   const std::string cap = scratch.addressSpaceKiB > 0
                               ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
                               : "";
   return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
-         "' </dev/null >/dev/null 2>stderr.txt";
+         "' </dev/null >/dev/null 2>" + (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
 #endif
 }
 
@@ -176,10 +176,15 @@ std::FILE* unwritableStream() {
 
 std::string cannotRun(const Scratch& scratch) {
 #ifdef _WIN32
+  if (scratch.outputToInput == Link::symbolic) {
+    return "the MinGW C++ library makes no symbolic links (and Windows allows them only "
+           "with a privilege)";
+  }
   if (scratch.outputToDevFull) {
     return "Windows has no /dev/full to stand for a full disk (the failed write is tested "
            "in-process)";
   }
+  if (scratch.errorToDevFull) return "Windows has no /dev/full to make the error stream fail";
   if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
 #else
   if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
@@ -206,18 +211,27 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   }
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
+  if (scratch.outputToInput == Link::symbolic) fs::create_symlink(inName, dir / outName);
+  if (scratch.outputToInput == Link::hard) fs::create_hard_link(dir / inName, dir / outName);
 
   // An absolute path with the platform's separators: the shell runs it from `dir`.
   const fs::path program = fs::absolute(binary).make_preferred();
   const std::string command = commandLine(dir, program, scratch);
   const auto start = std::chrono::steady_clock::now();
-  const int raw = std::system(command.c_str());
+  int raw = std::system(command.c_str());
+#ifdef _WIN32
+  // Under load, Wine's shell now and then fails to find the program (status 9009, "not
+  // recognized"); that is no run of the program, so it is started again.
+  for (int again = 0; again < 3 && raw == 9009; ++again) raw = std::system(command.c_str());
+#endif
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   RunResult r{exitStatus(raw), "", "", took.count()};
-  if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
+  if (scratch.outputToInput != Link::none) {
+    r.out = readFile((dir / inName).string());
+  } else if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
     r.out = fs::exists(dir / outName) ? readFile((dir / outName).string()) : "<no output file>";
   }
-  r.err = readFile((dir / "stderr.txt").string());
+  if (!scratch.errorToDevFull) r.err = readFile((dir / "stderr.txt").string());
   fs::remove_all(dir);
   return r;
 }

@@ -48,13 +48,17 @@ RunResult runCoreFailingOutput(io::Core core, std::string_view input);
 // A stream open for reading only: every write to it fails (close it with fclose).
 std::FILE* unwritableStream();
 
+enum class Link { none, symbolic, hard };
+
 struct Scratch {
   std::string input;
-  bool inputMissing = false;     // no input file at all
-  bool inputIsFolder = false;    // the input name is a folder
-  bool outputToDevFull = false;  // the output file is a link to /dev/full
-  bool outputIsFolder = false;   // the output name is a folder
-  int64_t addressSpaceKiB = 0;   // caps the program's address space (ulimit -v); 0: no cap
+  bool inputMissing = false;        // no input file at all
+  bool inputIsFolder = false;       // the input name is a folder
+  bool outputToDevFull = false;     // the output file is a link to /dev/full
+  bool outputIsFolder = false;      // the output name is a folder
+  Link outputToInput = Link::none;  // the output name is a link to the input file
+  bool errorToDevFull = false;      // the error stream goes to /dev/full
+  int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -65,6 +69,12 @@ inline Scratch outputToFullDisk(std::string input) {
 inline Scratch outputFolder(std::string input) {
   return {.input = std::move(input), .outputIsFolder = true};
 }
+inline Scratch outputLinkedToInput(std::string input, Link link) {
+  return {.input = std::move(input), .outputToInput = link};
+}
+inline Scratch errorToFullDisk(std::string input) {
+  return {.input = std::move(input), .errorToDevFull = true};
+}
 inline Scratch withAddressSpace(std::string input, int64_t kib) {
   return {.input = std::move(input), .addressSpaceKiB = kib};
 }
@@ -73,7 +83,8 @@ inline Scratch withAddressSpace(std::string input, int64_t kib) {
 std::string cannotRun(const Scratch& scratch);
 
 // Runs the built program `binary` in a new scratch folder holding inName (from scratch),
-// through the target's emulator where the tests run under one.
+// through the target's emulator where the tests run under one. With the output linked to
+// the input, `out` is what the input file holds afterwards.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
 
