@@ -1,7 +1,9 @@
 // Micro-benchmarks of the per-token hot paths: one recolouring (change), reading one 32-bit
-// integer token, formatting one answer, and (when the GCD programs are built) one GCD step.
+// integer token, formatting one answer, and (when the GCD programs are built) one GCD step
+// and the one-pass method per number, on ordinary input and on its worst cases.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "tools/random.h"
 #ifdef HAVE_DROPONE
 #include "dropone/frame.h"
+#include "dropone/linear.h"
 #endif
 
 namespace {
@@ -111,6 +114,63 @@ void BM_gcdStep(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_gcdStep)->Arg(1)->Arg(0);
+
+constexpr int32_t kGcdNumbers = 10'000'000;
+
+// Numbers as the input generator makes them: multiples of one divisor, one in 16 zero, and
+// a last one that is not a multiple.
+std::vector<int32_t> ordinaryNumbers() {
+  tools::Random rng{5};
+  const int32_t divisor = 360;
+  std::vector<int32_t> x(kGcdNumbers);
+  for (int32_t& v : x) {
+    v = rng.below(16) == 0 ? 0 : divisor * static_cast<int32_t>(rng.below(INT32_MAX / divisor) + 1);
+  }
+  x.back() = divisor * 1000 + 7;
+  return x;
+}
+
+// The prefix divisor changes 31 times, spread over the input (2^30, then 2^29 * 3, ..., 3),
+// and between changes the numbers are multiples of the newest candidate's divisor, twice the
+// prefix divisor, so that it stays apart from it until the next change.
+std::vector<int32_t> changingNumbers() {
+  tools::Random rng{6};
+  std::vector<int32_t> x(kGcdNumbers);
+  x[0] = int32_t{1} << 30;
+  const size_t segment = (x.size() - 1) / 30;
+  for (size_t k = 1; k < x.size(); ++k) {
+    const auto s = static_cast<int>(std::min<size_t>((k - 1) / segment, 29) + 1);
+    if ((k - 1) % segment == 0 && (k - 1) / segment < 30) {
+      x[k] = (int32_t{1} << (30 - s)) * 3;
+    } else {
+      x[k] = static_cast<int32_t>(rng.below(uint64_t{1} << s) << (31 - s));
+    }
+  }
+  return x;
+}
+
+// Two consecutive Fibonacci numbers, neither a divisor of the other, around zeros: a method
+// that took gcd(prefix, suffix) at every position ran a full Euclid at each.
+std::vector<int32_t> fibonacciNumbers() {
+  std::vector<int32_t> x(kGcdNumbers, 0);
+  x.front() = 1836311903;
+  x.back() = 1134903170;
+  return x;
+}
+
+// The one-pass method alone, numbers from memory: 0 ordinary, 1 a prefix divisor that changes
+// 31 times, 2 the Fibonacci pair around zeros. Per number the last two cost no more than 0.
+void BM_onePass(benchmark::State& state) {
+  const std::vector<int32_t> x = state.range(0) == 0   ? ordinaryNumbers()
+                                 : state.range(0) == 1 ? changingNumbers()
+                                                       : fibonacciNumbers();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        dropone::linear(x.data(), kGcdNumbers, dropone::LastPosition::considered));
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kGcdNumbers});
+}
+BENCHMARK(BM_onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

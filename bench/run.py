@@ -62,6 +62,23 @@ class Bench:
         return self.generate(f"gcd-n{n}-s{seed}.in",
                              [self.tool("tools", "gen_gcd"), str(n), str(seed)])
 
+    def written(self, name, parts):
+        """BUILD/bench-data/NAME from the byte strings `parts` yields, unless it is there."""
+        path = os.path.join(self.data, name)
+        if not os.path.exists(path):
+            tmp = path + ".tmp"
+            with open(tmp, "wb") as out:
+                for part in parts:
+                    out.write(part)
+            os.replace(tmp, path)
+        return path
+
+    def gcd_fibonacci(self, n):
+        return self.written(f"gcd-fibonacci-n{n}.in", fibonacci_numbers(n))
+
+    def gcd_changing(self, n):
+        return self.written(f"gcd-changing-n{n}.in", changing_numbers(n))
+
     # Running ----------------------------------------------------------------------------
 
     def folder(self, input_path, in_name):
@@ -126,6 +143,43 @@ class Bench:
                 prog, d = prepared[i]
                 runs[i].append(self.run_once([prog], d))
         return runs
+
+
+def numbers_text(values):
+    """Numbers 16 to a line, as gen_gcd writes them."""
+    values = [str(v) for v in values]
+    return "".join(" ".join(values[i:i + 16]) + "\n" for i in range(0, len(values), 16)).encode()
+
+
+def repeated(block, count):
+    """The numbers of `block` cycled to `count` of them, as text, a block at a time."""
+    text = numbers_text(block)
+    for _ in range(count // len(block)):
+        yield text
+    yield numbers_text(block[:count % len(block)])
+
+
+def fibonacci_numbers(n):
+    """n, then 1836311903, zeros and 1134903170: consecutive Fibonacci numbers, neither
+    dividing the other, around zeros; a gcd of prefix and suffix divisors at every position
+    takes a full Euclid of about 44 steps for each."""
+    yield f"{n}\n1836311903\n".encode()
+    yield from repeated([0] * 4096, n - 2)
+    yield b"1134903170\n"
+
+
+def changing_numbers(n, seed=1):
+    """n, then numbers whose prefix divisor changes 31 times, spread evenly: 2^30, and at the
+    start of each of 30 stretches 2^(30-s) * 3. In stretch s the other numbers are random
+    multiples of 2^(31-s), the newest candidate's divisor, which so stays apart from the
+    prefix divisor until the next change; most have nine or ten digits, as ordinary ones."""
+    rng = random.Random(seed)
+    yield f"{n}\n{1 << 30}\n".encode()
+    stretch = (n - 1) // 30
+    for s in range(1, 31):
+        count = stretch if s < 30 else n - 1 - 29 * stretch
+        yield numbers_text([(1 << (30 - s)) * 3])
+        yield from repeated([rng.randrange(1 << s) << (31 - s) for _ in range(4096)], count - 1)
 
 
 def machine():
@@ -283,6 +337,37 @@ def main():
         print(f"{name}: least-squares fit over the sizes: {ms(a)} + {slope * 1e9:.1f} ns per "
               "token")
     print()
+    linear_scaling_peaks = peaks[k + 1:]
+
+    # dropone_linear holds no numbers: one run far beyond the other sizes, for its memory.
+    n_big = 50_000_000
+    print(f"dropone_linear on {n_big:,} numbers (one run, after a warm-up) ...", flush=True)
+    big_runs = b.alternate([("dropone/dropone_linear", b.gcd(n_big), "gcd.in")], 1)[0]
+    big_peak = peak(big_runs)
+    big_t = median(walls(big_runs))
+    print(f"  {ms(big_t)}, {big_t / n_big * 1e9:.1f} ns/number, peak {mib(big_peak)}")
+    print()
+
+    # Worst cases of the one-pass method, against ordinary input of the same count.
+    print(f"dropone_linear on its worst cases, n = 10^7 ({b.rounds} alternated rounds):",
+          flush=True)
+    print()
+    worst = [("ordinary input", b.gcd(n_gcd)),
+             ("31 prefix divisor changes", b.gcd_changing(n_gcd)),
+             ("the Fibonacci pair around zeros", b.gcd_fibonacci(n_gcd))]
+    worst_runs = b.alternate([("dropone/dropone_linear", path, "gcd.in") for _, path in worst],
+                             b.rounds)
+    worst_ratios = []
+    wrows = []
+    for i, ((name, path), runs) in enumerate(zip(worst, worst_runs)):
+        t = median(walls(runs))
+        ratio = median([w / o for (w, _), (o, _) in zip(runs, worst_runs[0])])
+        if i > 0:
+            worst_ratios.append((name, ratio))
+        wrows.append([name, f"{os.path.getsize(path) / MIB:.0f} MiB", ms(t),
+                      f"{t / n_gcd * 1e9:.1f}", "" if i == 0 else f"{ratio:.2f}x",
+                      mib(peak(runs))])
+    table(["input", "size", "median wall", "ns/number", "vs ordinary", "peak"], wrows)
 
     # Targets ----------------------------------------------------------------------------
     t, s, f, p, _ = results["isosceles"]
@@ -290,10 +375,15 @@ def main():
     check(f <= 4, f"isosceles at most 4x the byte floor: {f:.2f}x")
     check(p < 16 * MIB, f"isosceles peak memory under 16 MiB: {mib(p)}")
     t, s, f, p, _ = results["dropone_linear"]
-    check(s >= 3, f"dropone_linear at least 3x faster than the stream baseline: {s:.2f}x")
-    limit = 3 * 4 * n_gcd + 16 * MIB
-    check(p <= limit, f"dropone_linear peak memory within 3 arrays of n + 16 MiB "
-                      f"({mib(limit)}): {mib(p)}")
+    check(s >= 6, f"dropone_linear at least 6x faster than the stream baseline: {s:.2f}x")
+    check(f <= 3, f"dropone_linear at most 3x the byte floor: {f:.2f}x")
+    linear_peaks = [p] + linear_scaling_peaks + [big_peak] + [peak(r) for r in worst_runs]
+    check(max(linear_peaks) <= 8 * MIB,
+          f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
+          f"{n_big:,} numbers: {mib(min(linear_peaks))} to {mib(max(linear_peaks))}")
+    for name, ratio in worst_ratios:
+        check(ratio <= 1.1, f"dropone_linear on {name} no slower per number than on ordinary "
+                            f"input (within the machine's 10 %): {ratio:.2f}x")
     (n0, t0), (n1, t1) = ex[0], ex[-1]
     exponent = math.log(t1 / t0) / math.log(n1 / n0)
     check(1.8 <= exponent <= 2.2,

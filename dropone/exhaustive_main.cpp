@@ -1,4 +1,4 @@
-#include "dropone/solvers.h"
+#include "dropone/exhaustive.h"
 #include "io/batch.h"
 
 int main() {

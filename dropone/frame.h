@@ -1,15 +1,13 @@
-// The best-removal task shared by the three GCD programs: reads n >= 2 and n numbers >= 0,
-// lets a method pick the removal, writes "position divisor". Reading is O(n) and holds at
-// most n numbers, in room for what the file's size allows (or grown as they arrive), so a
-// false n costs nothing; gcd is O(log) per step.
+// The best-removal task shared by the three GCD programs: reads n >= 2, then n numbers >= 0,
+// each handed to a method as it is read, and writes the method's "position divisor". The
+// frame holds nothing that grows with n; a method holds what it needs. gcd is O(log) per step.
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
-#include "dropone/hugepages.h"
+#include "io/batch.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -47,20 +45,43 @@ inline void consider(Best& best, int32_t p, int32_t v) {
   if (v > best.v) best = {p, v};
 }
 
-// The numbers in huge pages where the kernel offers them: at ten million numbers the page
-// faults of ordinary pages cost as much as reading the numbers.
-using Numbers = std::vector<int32_t, HugePageAllocator<int32_t>>;
+// Reads n; n < 2 throws io::InputError.
+int32_t readCount(io::Reader& in);
 
-// Reads n and the numbers; faults (early end, bad token, n < 2, a negative number, no
-// memory for them) throw io::InputError with the whole message.
-Numbers readNumbers(io::Reader& in);
+// The k-th number (1-based) of n. The reader names every number alike, so that the loop
+// stays free of string work; a fault is renamed by its place here, out of line.
+[[noreturn]] void failNumber(const io::InputError& e, int64_t k, int32_t n);
+[[noreturn]] void failNegative(const io::Reader& in, int64_t k, int32_t v);
+
+inline int32_t readNumber(io::Reader& in, int64_t k, int32_t n) {
+  int32_t v;
+  try {
+    v = in.readInt32("a number");
+  } catch (const io::InputError& e) {
+    failNumber(e, k, n);
+  }
+  if (v < 0) failNegative(in, k, v);
+  return v;
+}
 
 void writeAnswer(io::Writer& out, Best best);
 
-// A method: the best removal of x[0..n-1], n >= 2, every x >= 0.
-using Method = Best (*)(const int32_t* x, int32_t n);
-
 // One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
-int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Method method);
+// make(n) gives the method: feed(p, x) is called for each number x, at 1-based position p, in
+// input order, and then answer(). The answer is written only after the n-th number, so on any fault
+// `out` stays empty. A template, so that feed is inlined into the reading loop.
+template <class Make>
+int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
+  // 64 KiB blocks: the block being parsed stays in the L2 cache while the kernel copies the
+  // next; with 256 KiB ten million numbers take a quarter longer.
+  io::Reader reader(in, kInputName, size_t{64} << 10);
+  io::Writer writer(out, kOutputName);
+  return io::runGuarded(writer, err, [&] {
+    const int32_t n = readCount(reader);
+    auto method = make(n);
+    for (int32_t k = 0; k < n; ++k) method.feed(k + 1, readNumber(reader, int64_t{k} + 1, n));
+    writeAnswer(writer, method.answer());
+  });
+}
 
 }  // namespace dropone

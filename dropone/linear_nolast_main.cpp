@@ -1,4 +1,4 @@
-#include "dropone/solvers.h"
+#include "dropone/linear.h"
 #include "io/batch.h"
 
 int main() {

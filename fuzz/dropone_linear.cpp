@@ -1,10 +1,11 @@
-// Runs the prefix/suffix GCD core and the exhaustive one on the fuzzer's bytes as "gcd.in":
+// Runs the one-pass GCD core and the exhaustive one on the fuzzer's bytes as "gcd.in":
 // the two runs must be identical in status, message and answer, and agree with an
 // independent reading (and, while n is small, with the direct recount).
 #include <cstddef>
 #include <cstdint>
 
-#include "dropone/solvers.h"
+#include "dropone/exhaustive.h"
+#include "dropone/linear.h"
 #include "fuzz/dropone_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <sys/stat.h>
 #endif
 
@@ -40,9 +39,6 @@ bool isSameFile(std::FILE* f, const char* name) {
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Large pages on Windows need a privilege and must be taken whole at allocation; no hint.
-void adviseHugePages(void*, size_t) {}
-
 #else
 
 int64_t regularFileSize(std::FILE* f) {
@@ -56,12 +52,6 @@ bool isSameFile(std::FILE* f, const char* name) {
   struct stat b {};
   return fstat(fileno(f), &a) == 0 && stat(name, &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
-}
-
-void adviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  madvise(p, bytes, MADV_HUGEPAGE);
-#endif
 }
 
 #endif

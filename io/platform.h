@@ -1,9 +1,8 @@
 // What differs between operating systems, in one place: questions about the files behind
-// open streams, and a memory hint. Everything else in the programs is standard C++20. Each
-// call is one or two system calls, O(1); the streams must be open.
+// open streams. Everything else in the programs is standard C++20. Each call is one or two
+// system queries, O(1); the streams must be open.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,9 +16,5 @@ int64_t regularFileSize(std::FILE* f);
 // or volume and file index on Windows), whatever links lead to it. False when `name` does
 // not exist or cannot be queried: creating it then cannot destroy f's data.
 bool isSameFile(std::FILE* f, const char* name);
-
-// Asks the system to back the block [p, p + bytes) with huge pages (2 MiB on x86-64 and Arm64
-// Linux). A hint: without such pages, or on a system with no such request, nothing changes.
-void adviseHugePages(void* p, size_t bytes);
 
 }  // namespace io::platform

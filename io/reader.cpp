@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/platform.h"
-
 namespace io {
 namespace {
 
@@ -67,17 +65,9 @@ void Reader::failFile(std::string_view message) const {
   throw InputError(name_ + ": " + std::string(message));
 }
 
-int64_t Reader::tokensLeftBound() const {
-  const int64_t size = platform::regularFileSize(file_);
-  if (size < 0) return -1;
-  const int64_t left = size - (base_ + (cur_ - buf_.data()));
-  return left < 0 ? 0 : (left + 1) / 2;  // a token and a separator take two bytes
-}
-
 Position Reader::here() const { return {line_, (cur_ - buf_.data()) - lineBias_ + 1}; }
 
 bool Reader::refill() {
-  base_ += end_ - buf_.data();
   lineBias_ -= end_ - buf_.data();
   size_t got = std::fread(buf_.data(), 1, buf_.size() - 1, file_);
   cur_ = buf_.data();

@@ -88,10 +88,6 @@ class Reader {
   // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
 
-  // At most how many tokens are left, from the file's size: -1 when it has none (a pipe).
-  // Lets a caller size an array once instead of growing it.
-  int64_t tokensLeftBound() const;
-
   // Where the token read last starts.
   Position lastToken() const { return last_; }
 
@@ -145,7 +141,6 @@ class Reader {
   std::vector<char> buf_;
   const char* cur_;
   const char* end_;
-  int64_t base_ = 0;  // input offset of buf_[0]
   int64_t line_ = 1;
   int64_t lineBias_ = 0;  // where the current line starts, as an index into buf_ (maybe < 0)
   Position last_ = {1, 1};

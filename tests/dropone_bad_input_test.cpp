@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dropone/solvers.h"
+#include "dropone/exhaustive.h"
+#include "dropone/linear.h"
 #include "tests/support.h"
 
 namespace {

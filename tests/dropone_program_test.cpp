@@ -1,7 +1,8 @@
 // The built GCD programs end to end: the example, every kind of bad input (status 1, one
-// message, "gcd.out" created and left empty), a failed write, and memory limits.
+// message, "gcd.out" created and left empty), a failed write, memory limits and a named pipe.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,52 +126,76 @@ TEST(DroponeProgramEnds, ReportsAFailedWrite) {
 }
 
 // An n that lies costs memory only for the numbers that came: in 64 MiB of address space a
-// program that believed n = 2,000,000,000 (8 GB of numbers) could not get that far.
+// program that believed n = 2,000,000,000 (8 GB of numbers), or sized its room from a 16 GiB
+// file (sparse, of NUL bytes), could not get as far as the message.
 TEST(DroponeProgramEnds, AFalseCountCostsNoMemory) {
-  const Scratch s = testing_support::withAddressSpace("2000000000 4 6 8", 64 * 1024);
-  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const Scratch lying = testing_support::withAddressSpace("2000000000 4 6 8", 64 * 1024);
+  if (const std::string why = testing_support::cannotRun(lying); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Scratch sparse = testing_support::withAddressSpace("2000000000 ", 64 * 1024);
+  sparse.inputSize = uintmax_t{16} << 30;
+  std::string quoted = "'";
+  for (int k = 0; k < 40; ++k) quoted += "\\x00";
+  quoted += "...'";
   for (const std::string& program : kPrograms) {
-    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
-    EXPECT_EQ(r.status, 1) << program;
+    SCOPED_TRACE(program);
+    const auto r = runBinary(program, "gcd.in", "gcd.out", lying);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers "
-              "read)\n")
-        << program;
+              "read)\n");
     EXPECT_EQ(r.out, "");
+    const auto s = runBinary(program, "gcd.in", "gcd.out", sparse);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.err,
+              "gcd.in:1:12: expected number 1 of 2000000000 (an integer), found " + quoted + "\n");
+    EXPECT_EQ(s.out, "");
   }
 }
 
-// Memory that runs out while the numbers arrive, or later for the prefix/suffix arrays, is
-// reported as such with exit 1. 4,000,000 numbers take 16 MB; the arrays 32 MB more.
-TEST(DroponeProgramEnds, ReportsMemoryExhaustion) {
-  if (const std::string why = testing_support::cannotRun(testing_support::withAddressSpace("", 1));
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const int32_t n = 4000000;
+// n numbers "6", then a last number 5, so that removing the last is strictly best.
+std::string manySixes(int32_t n) {
   std::string in = std::to_string(n) + "\n";
   in.reserve(in.size() + 2 * static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) in += "6 ";
-  struct Row {
-    std::string program;
-    int kib;
-    std::string message;
-  };
-  const std::vector<Row> rows = {
-      {DROPONE_EXHAUSTIVE, 20 * 1024, "gcd.in: out of memory holding "},
-      {DROPONE_LINEAR, 20 * 1024, "gcd.in: out of memory holding "},
-      {DROPONE_LINEAR, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
-      {DROPONE_LINEAR_NOLAST, 40 * 1024, "gcd.in: out of memory solving for 4000000 numbers\n"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.program + " in " + std::to_string(row.kib) + " KiB");
-    const auto r =
-        runBinary(row.program, "gcd.in", "gcd.out", testing_support::withAddressSpace(in, row.kib));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, row.message.size()), row.message);
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
-    EXPECT_EQ(r.out, "");
+  for (int32_t k = 1; k < n; ++k) in += "6 ";
+  return in + "5\n";
+}
+
+// 4,000,000 numbers take 16 MB: in 20 MiB of address space the exhaustive program reports
+// that it ran out holding them, with exit 1, and the linear programs, which hold none of
+// them, answer.
+TEST(DroponeProgramEnds, MemoryForTheNumbers) {
+  const Scratch s = testing_support::withAddressSpace(manySixes(4000000), 20 * 1024);
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const auto e = runBinary(DROPONE_EXHAUSTIVE, "gcd.in", "gcd.out", s);
+  EXPECT_EQ(e.status, 1);
+  const std::string message = "gcd.in: out of memory holding ";
+  EXPECT_EQ(e.err.substr(0, message.size()), message);
+  EXPECT_EQ(e.err.find('\n'), e.err.size() - 1) << e.err;  // one line
+  EXPECT_EQ(e.out, "");
+  const auto l = runBinary(DROPONE_LINEAR, "gcd.in", "gcd.out", s);
+  EXPECT_EQ(l.status, 0) << l.err;
+  EXPECT_EQ(l.out, "4000000 6\n");
+  const auto nl = runBinary(DROPONE_LINEAR_NOLAST, "gcd.in", "gcd.out", s);
+  EXPECT_EQ(nl.status, 0) << nl.err;
+  EXPECT_EQ(nl.out, "1 1\n");
+}
+
+// "gcd.in" as a named pipe that another thread writes: the input has no size to plan by and
+// is read once, in order. Under a capped address space (where it can be capped) the numbers
+// could not be held.
+TEST(DroponeProgramEnds, ReadsANamedPipe) {
+  Scratch s = testing_support::withAddressSpace(manySixes(4000000), 20 * 1024);
+  s.inputIsPipe = true;
+  if (!testing_support::cannotRun(testing_support::withAddressSpace("", 1)).empty()) {
+    s.addressSpaceKiB = 0;
   }
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const auto r = runBinary(DROPONE_LINEAR, "gcd.in", "gcd.out", s);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, asText("4000000 6\n"));
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The GCD programs' answers: the documented cases through each core, the gcd step against
-// Euclid, and both methods against an independent oracle on many small random inputs.
+// The GCD programs' answers: the documented cases and cases aimed at the one-pass method
+// through each core, the gcd step against Euclid, and both methods against an independent
+// oracle on many small random inputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "dropone/solvers.h"
+#include "dropone/exhaustive.h"
+#include "dropone/linear.h"
 #include "tests/support.h"
 
 namespace {
 
 using dropone::Best;
+using dropone::LastPosition;
 using testing_support::runCore;
 
 struct Case {
@@ -28,21 +31,7 @@ std::string input(const std::vector<int32_t>& x) {
   return s + "\n";
 }
 
-TEST(DroponePrograms, DocumentedCases) {
-  const std::vector<Case> cases = {
-      {{4, 6}, "1 6\n", "1 6\n", "1 6\n"},
-      {{6, 6, 6}, "1 6\n", "1 6\n", "1 6\n"},
-      {{0, 0, 0}, "1 0\n", "1 0\n", "1 0\n"},
-      {{0, 5, 10}, "2 10\n", "2 10\n", "2 10\n"},
-      {{6, 4}, "2 6\n", "2 6\n", "1 4\n"},
-      {{8, 12, 5}, "3 4\n", "3 4\n", "1 1\n"},
-      {{3, 6, 9, 12, 5}, "5 3\n", "5 3\n", "1 1\n"},
-      {{2, 4, 6, 8}, "1 2\n", "1 2\n", "1 2\n"},
-      {{7, 14, 28, 21}, "1 7\n", "1 7\n", "1 7\n"},
-      {{12, 18, 24, 7, 36}, "4 6\n", "4 6\n", "4 6\n"},
-      // Values at the top of the range and a zero next to them.
-      {{2147483647, 0, 2147483647}, "1 2147483647\n", "1 2147483647\n", "1 2147483647\n"},
-  };
+void expectLines(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const std::string in = input(c.x);
     SCOPED_TRACE(in);
@@ -57,6 +46,63 @@ TEST(DroponePrograms, DocumentedCases) {
     EXPECT_EQ(nl.out, c.nolast);
     EXPECT_EQ(e.err + l.err + nl.err, "");
   }
+}
+
+TEST(DroponePrograms, DocumentedCases) {
+  expectLines({
+      {{4, 6}, "1 6\n", "1 6\n", "1 6\n"},
+      {{6, 6, 6}, "1 6\n", "1 6\n", "1 6\n"},
+      {{0, 0, 0}, "1 0\n", "1 0\n", "1 0\n"},
+      {{0, 5, 10}, "2 10\n", "2 10\n", "2 10\n"},
+      {{6, 4}, "2 6\n", "2 6\n", "1 4\n"},
+      {{8, 12, 5}, "3 4\n", "3 4\n", "1 1\n"},
+      {{3, 6, 9, 12, 5}, "5 3\n", "5 3\n", "1 1\n"},
+      {{2, 4, 6, 8}, "1 2\n", "1 2\n", "1 2\n"},
+      {{7, 14, 28, 21}, "1 7\n", "1 7\n", "1 7\n"},
+      {{12, 18, 24, 7, 36}, "4 6\n", "4 6\n", "4 6\n"},
+      // Values at the top of the range and a zero next to them.
+      {{2147483647, 0, 2147483647}, "1 2147483647\n", "1 2147483647\n", "1 2147483647\n"},
+  });
+}
+
+std::vector<int32_t> halvingPrefix() {
+  std::vector<int32_t> x = {int32_t{1} << 30};
+  for (int k = 29; k >= 0; --k) x.push_back((int32_t{1} << k) * 3);
+  return x;
+}
+
+// Each case aims at one step of why the one-pass method may forget all but a few positions.
+TEST(DroponePrograms, OnePassCases) {
+  expectLines({
+      // Zeros after a first number: position 1 leaves 0, and the first position whose prefix
+      // divisor stays (2) stands for all that leave the divisor of everything.
+      {{5, 0, 0}, "2 5\n", "2 5\n", "2 5\n"},
+      {{5, 0, 0, 0, 0}, "2 5\n", "2 5\n", "2 5\n"},
+      {{0, 0, 5}, "1 5\n", "1 5\n", "1 5\n"},
+      // The prefix divisor changes at every one of 31 positions: 2^30, then 2^29 * 3, ..., 3.
+      {halvingPrefix(), "1 3\n", "1 3\n", "1 3\n"},
+      // The last position strictly best, found by a candidate made at the last number.
+      {{3, 6, 9, 12, 5}, "5 3\n", "5 3\n", "1 1\n"},
+      // Positions 1 and 2 are dropped at the third number, as they end at the divisor of
+      // everything, 2; position 1 must still win the tie against position 3.
+      {{4, 6, 2, 8}, "1 2\n", "1 2\n", "1 2\n"},
+      // Nine candidates kept apart to the end (x(k) = 2*3*5*...*23 / k-th prime): each leaves
+      // its own prime.
+      {{111546435, 74364290, 44618574, 31870410, 20281170, 17160990, 13123110, 11741730, 9699690},
+       "9 23\n",
+       "9 23\n",
+       "8 19\n"},
+      // Two live divisors whose multiple is beyond 31 bits: the zeros after them pass, and a
+      // later number divisible by only one of them still lowers the other.
+      {{0, 2147483647, 2147483646, 0, 0, 2147483646},
+       "2 2147483646\n",
+       "2 2147483646\n",
+       "2 2147483646\n"},
+      {{0, 2147483647, 2147483646, 0, 0, 2147483647},
+       "3 2147483647\n",
+       "3 2147483647\n",
+       "3 2147483647\n"},
+  });
 }
 
 // The step as the task defines it: Euclid by remainders, running value first.
@@ -102,7 +148,8 @@ Best oracle(const std::vector<int32_t>& x, size_t last) {
 }
 
 // Small inputs built to hit the interesting shapes: a common factor with one outlier
-// (anywhere, the last position included), zeros, all equal, and plain random values.
+// (anywhere, the last position included), zeros, all equal, products of small primes and
+// plain random values.
 std::vector<int32_t> randomInput(std::mt19937& rng) {
   auto pick = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
@@ -111,7 +158,7 @@ std::vector<int32_t> randomInput(std::mt19937& rng) {
   const int32_t factor = pick(1, 12);
   std::vector<int32_t> x(static_cast<size_t>(n));
   for (int32_t& v : x) v = factor * pick(0, 6);
-  switch (pick(0, 4)) {
+  switch (pick(0, 5)) {
     case 0:
       x[static_cast<size_t>(pick(0, n - 1))] = pick(1, 97);
       break;
@@ -123,6 +170,13 @@ std::vector<int32_t> randomInput(std::mt19937& rng) {
       break;
     case 3:
       std::fill(x.begin(), x.end(), x[0]);
+      break;
+    case 4:  // products of a few small primes: the prefix divisor changes often, and
+             // candidates stay apart
+      for (int32_t& v : x) {
+        v = 1;
+        for (int32_t prime : {2, 3, 5, 7, 11, 13}) v *= pick(0, 1) == 0 ? 1 : prime;
+      }
       break;
     default:
       for (int32_t& v : x) v = pick(0, 2147483647);
@@ -138,9 +192,9 @@ TEST(DroponeMethods, AgreeWithOracleOnRandomInputs) {
     const int32_t n = static_cast<int32_t>(x.size());
     const Best all = oracle(x, x.size());
     const Best others = oracle(x, x.size() - 1);
-    const Best slow = dropone::slowsolve(x.data(), n);
-    const Best fast = dropone::fastsolve(x.data(), n, true);
-    const Best nolast = dropone::fastsolve(x.data(), n, false);
+    const Best slow = dropone::exhaustive(x.data(), n);
+    const Best fast = dropone::linear(x.data(), n, LastPosition::considered);
+    const Best nolast = dropone::linear(x.data(), n, LastPosition::skipped);
     const std::string shown = input(x);
     ASSERT_EQ(slow.p, all.p) << shown;
     ASSERT_EQ(slow.v, all.v) << shown;

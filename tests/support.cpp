@@ -1,7 +1,13 @@
 #include "tests/support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 #endif
 
 #include <chrono>
@@ -185,6 +191,7 @@ std::string cannotRun(const Scratch& scratch) {
            "in-process)";
   }
   if (scratch.errorToDevFull) return "Windows has no /dev/full to make the error stream fail";
+  if (scratch.inputIsPipe) return "named pipes are made with mkfifo, which is POSIX only";
   if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
 #else
   if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
@@ -206,9 +213,29 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   const fs::path dir = newScratchFolder();
   if (scratch.inputIsFolder) {
     fs::create_directory(dir / inName);
-  } else if (!scratch.inputMissing) {
+  } else if (!scratch.inputMissing && !scratch.inputIsPipe) {
     writeFile((dir / inName).string(), scratch.input);
+    if (scratch.inputSize > scratch.input.size()) fs::resize_file(dir / inName, scratch.inputSize);
   }
+#ifndef _WIN32
+  std::thread pipeWriter;
+  const fs::path pipe = dir / inName;
+  if (scratch.inputIsPipe) {
+    if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + pipe.string());
+    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
+    pipeWriter = std::thread([&pipe, &scratch] {
+      const int fd = open(pipe.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      const std::string& in = scratch.input;
+      for (size_t at = 0; at < in.size();) {
+        const ssize_t put = write(fd, in.data() + at, in.size() - at);
+        if (put <= 0) break;
+        at += static_cast<size_t>(put);
+      }
+      close(fd);
+    });
+  }
+#endif
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
   if (scratch.outputToInput == Link::symbolic) fs::create_symlink(inName, dir / outName);
@@ -225,6 +252,15 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   for (int again = 0; again < 3 && raw == 9009; ++again) raw = std::system(command.c_str());
 #endif
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+#ifndef _WIN32
+  if (pipeWriter.joinable()) {
+    // Should the program not have opened the pipe, this open lets the writer's open return,
+    // and its first write then fails.
+    const int unblock = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    pipeWriter.join();
+  }
+#endif
   RunResult r{exitStatus(raw), "", "", took.count()};
   if (scratch.outputToInput != Link::none) {
     r.out = readFile((dir / inName).string());

@@ -59,6 +59,8 @@ struct Scratch {
   Link outputToInput = Link::none;  // the output name is a link to the input file
   bool errorToDevFull = false;      // the error stream goes to /dev/full
   int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
+  uintmax_t inputSize = 0;          // pads the input with NUL bytes to this size (sparse)
+  bool inputIsPipe = false;         // the input is a named pipe that a thread writes
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }

@@ -1,0 +1,62 @@
+#include "dropone/exhaustive.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace dropone {
+namespace {
+
+constexpr size_t kFirstCapacity = 4096;
+
+// Collects the numbers, then answers by the exhaustive steps.
+class Collect {
+ public:
+  explicit Collect(int32_t n) : n_(n) {}
+
+  void feed(int32_t /*p*/, int32_t x) {
+    if (x_.size() == x_.capacity()) grow();
+    x_.push_back(x);
+  }
+
+  Best answer() const { return exhaustive(x_.data(), n_); }
+
+ private:
+  // Doubles the room, up to n: the numbers are copied about once on average.
+  void grow() {
+    const size_t cap =
+        std::min(std::max(kFirstCapacity, 2 * x_.capacity()), static_cast<size_t>(n_));
+    try {
+      x_.reserve(cap);
+    } catch (const std::bad_alloc&) {
+      throw io::InputError(std::string(kInputName) + ": out of memory holding " +
+                           std::to_string(cap) + " numbers (n = " + std::to_string(n_) + ")");
+    }
+  }
+
+  int32_t n_;
+  std::vector<int32_t> x_;
+};
+
+}  // namespace
+
+Best exhaustive(const int32_t* x, int32_t n) {
+  int32_t g = x[1];
+  for (int32_t k = 1; k < n; ++k) g = gcd(g, x[k]);
+  Best best{1, g};
+  for (int32_t j = 1; j < n; ++j) {
+    int32_t d = x[0];
+    for (int32_t k = 0; k < n; ++k) {
+      if (k != j) d = gcd(d, x[k]);
+    }
+    consider(best, j + 1, d);
+  }
+  return best;
+}
+
+int runExhaustive(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, [](int32_t n) { return Collect(n); });
+}
+
+}  // namespace dropone

@@ -1,0 +1,122 @@
+#include "dropone/linear.h"
+
+#include <array>
+#include <cstddef>
+
+namespace dropone {
+namespace {
+
+// A running divisor g with a test of "g divides x" by one multiplication: for 32-bit x,
+// x * ceil(2^64 / g) wraps to below ceil(2^64 / g) exactly when g divides x (g = 1 gives
+// c = 0, which passes every x; g = 0 takes c = 1, which passes x = 0 only, as gcd(0, x) = x).
+struct Running {
+  uint32_t g;
+  uint64_t c;
+
+  explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(g == 0 ? 1 : UINT64_MAX / g + 1) {}
+
+  bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
+  int32_t value() const { return static_cast<int32_t>(g); }
+
+  // g <- gcd(g, x).
+  void fold(int32_t x) {
+    if (!divides(x)) *this = Running(gcd(value(), x));
+  }
+};
+
+// lcm(a, b) for a, b <= 2^31 - 1; 0 when either is 0 or the result needs more than 31 bits.
+// The test of 0 passes x = 0 only: right for a divisor of 0, and, for a multiple larger than
+// every number, right as well.
+int32_t lcmOr0(int32_t a, int32_t b) {
+  if (a == 0 || b == 0) return 0;
+  const int64_t l = int64_t{a} / gcd(a, b) * b;
+  return l > INT32_MAX ? 0 : static_cast<int32_t>(l);
+}
+
+// The prefix divisor changes at most 31 times, and each change adds one candidate.
+constexpr size_t kMaxCandidates = 31;
+
+class OnePass {
+ public:
+  OnePass(int32_t n, LastPosition last) : last_(last == LastPosition::considered ? n : n - 1) {}
+
+  // x at position p; positions come in order from 1. The position comes from the caller, as
+  // a count kept here would go through memory at every number (step takes this object).
+  void feed(int32_t p, int32_t x) {
+    if (!all_.divides(x)) {
+      step(p, x);
+    } else if (atG_ == 0 && p <= last_) {
+      atG_ = p;  // the prefix divisor stays: this position leaves G
+    }
+  }
+
+  Best answer() const {
+    const int32_t g = pre_.value();
+    Best best{0, -1};  // below every divisor: the first candidate, position 1, takes it
+    bool atGDone = atG_ == 0;
+    for (size_t i = 0; i < count_; ++i) {
+      if (!atGDone && atG_ < live_[i].p) {
+        consider(best, atG_, g);
+        atGDone = true;
+      }
+      consider(best, live_[i].p, live_[i].d.value());
+    }
+    if (!atGDone) consider(best, atG_, g);
+    return best;
+  }
+
+ private:
+  struct Candidate {
+    int32_t p = 0;  // its position
+    Running d{0};   // pre(p-1) folded with every later number
+  };
+
+  // x, at position t, changes pre or some candidate's d.
+  [[gnu::noinline]] void step(int32_t t, int32_t x) {
+    for (size_t i = 0; i < count_; ++i) live_[i].d.fold(x);
+    const int32_t before = pre_.value();
+    if (pre_.divides(x)) {
+      if (atG_ == 0 && t <= last_) atG_ = t;
+    } else {
+      pre_ = Running(gcd(before, x));
+      if (t <= last_) live_[count_++] = {t, Running(before)};
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < count_; ++i) {
+      if (live_[i].d.value() != pre_.value()) {
+        live_[kept++] = live_[i];
+      } else if (atG_ == 0 || live_[i].p < atG_) {
+        atG_ = live_[i].p;  // ends at G
+      }
+    }
+    count_ = kept;
+    int32_t l = pre_.value();
+    for (size_t i = 0; i < count_; ++i) l = lcmOr0(l, live_[i].d.value());
+    all_ = Running(l);
+  }
+
+  Running pre_{0};  // pre(t)
+  Running all_{0};  // lcm of pre(t) and every live d: what a number must be a multiple of
+  std::array<Candidate, kMaxCandidates> live_{};  // in increasing position
+  size_t count_ = 0;
+  int32_t atG_ = 0;  // the smallest position known to leave G; 0 while there is none
+  int32_t last_;     // the last position considered
+};
+
+}  // namespace
+
+Best linear(const int32_t* x, int32_t n, LastPosition last) {
+  OnePass method(n, last);
+  for (int32_t k = 0; k < n; ++k) method.feed(k + 1, x[k]);
+  return method.answer();
+}
+
+int runLinear(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::considered); });
+}
+
+int runLinearNoLast(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return runFrame(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::skipped); });
+}
+
+}  // namespace dropone
