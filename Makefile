@@ -5,7 +5,7 @@ export STRICT := $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 10
 
-.PHONY: all deps release asan fuzz-build run test test-long fuzz lint bench clean
+.PHONY: all deps release asan fuzz-build run test test-long test-platforms fuzz lint bench clean
 
 all: release
 
@@ -37,6 +37,11 @@ test: release asan fuzz-build
 # The largest q and n the formats allow, through named pipes; minutes, so not part of `test`.
 test-long: release
 	@bash scripts/long-run.sh build/release
+
+# The whole suite on Windows x86-64 (Wine), Linux Arm64 and s390x (QEMU), and with libc++.
+test-platforms:
+	@bash scripts/deps.sh platforms
+	@bash scripts/test-platforms.sh
 
 fuzz: fuzz-build
 	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)

@@ -86,4 +86,15 @@ TEST(DroponeBadInput, ControlBytesLineEndsAndHugeTokens) {
   }
 }
 
+// A failed write, on every platform, ends each program with one message and status 1.
+TEST(DroponeBadInput, ReportsAFailedWrite) {
+  for (size_t c = 0; c < std::size(kCores); ++c) {
+    SCOPED_TRACE("core " + std::to_string(c));
+    const RunResult r = testing_support::runCoreFailingOutput(kCores[c], "3 2 4 8");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("gcd.out: cannot write: ", 0), 0U) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  }
+}
+
 }  // namespace

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "io/reader.h"
+#include "tests/support.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // An inline number parse that reads a sign and sixteen digits as two 8-byte words looked at
 // the byte after them even when the token ended exactly at the block's end, one byte past
@@ -35,7 +31,7 @@ TEST(FuzzRegression, NumberEndingAtABlockEdge) {
       std::string input = "5";
       input.append(block - c.head.size() - 1, ' ');
       input += c.head + c.tail;
-      std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+      testing_support::File f(testing_support::tempFile());
       std::fwrite(input.data(), 1, input.size(), f.get());
       std::rewind(f.get());
       io::Reader r(f.get(), "in.txt", block);

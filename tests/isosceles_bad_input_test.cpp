@@ -89,4 +89,25 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
   }
 }
 
+// A failed write, on every platform: the answers cannot reach the file, and a fault in the
+// input is reported before the write that fails after it.
+TEST(IsoscelesBadInput, ReportsAFailedWrite) {
+  const struct {
+    std::string input;
+    std::string before;  // the lines before the write failure
+  } cases[] = {
+      {"6 2 BBBBBB 1 1", ""},
+      {"6 3 BBBBBB 1 1", "triangles.in:1:15: expected a vertex number, found end of input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const RunResult r = testing_support::runCoreFailingOutput(isosceles::run, c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, c.before.size()), c.before);
+    const std::string last = r.err.substr(c.before.size());
+    EXPECT_EQ(last.rfind("triangles.out: cannot write: ", 0), 0U) << r.err;
+    EXPECT_EQ(last.find('\n'), last.size() - 1) << r.err;  // one line
+  }
+}
+
 }  // namespace

@@ -18,8 +18,20 @@ RunResult runProgram(const Scratch& scratch) {
   return runBinary(ISOSCELES_BINARY, "triangles.in", "triangles.out", scratch);
 }
 
-bool isTimingLine(const std::string& err) {
-  return std::regex_match(err, std::regex(R"([0-9]+(\.[0-9]+)?(e[-+][0-9]+)?\n)"));
+// The processor time in seconds, one line: never more than the wall time the run took (a
+// value in clock ticks or in milliseconds would be). On Windows CLOCKS_PER_SEC is 1000.
+::testing::AssertionResult isTimingLine(const RunResult& r) {
+  std::smatch m;
+  const std::string line = testing_support::asText("\n");
+  if (!std::regex_match(r.err, m, std::regex("([0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?)" + line))) {
+    return ::testing::AssertionFailure() << "not a timing line: '" << r.err << "'";
+  }
+  const double seconds = std::stod(m[1].str());
+  if (seconds > r.seconds + 1e-3) {
+    return ::testing::AssertionFailure()
+           << "a timing line of " << seconds << " s for a run of " << r.seconds << " s";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The queries go in batches: every count of them, up to the largest q, must end after
@@ -44,8 +56,8 @@ TEST(IsoscelesProgram, BatchesAddUpToEveryQueryCount) {
 TEST(IsoscelesProgram, AnswersTheBundledExample) {
   const RunResult r = runProgram({.input = "6 4\nBBBBBB\n1 1 4 2\n"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "4\n8\n4\n2\n");
-  EXPECT_TRUE(isTimingLine(r.err)) << r.err;
+  EXPECT_EQ(r.out, testing_support::asText("4\n8\n4\n2\n"));
+  EXPECT_TRUE(isTimingLine(r));
 }
 
 TEST(IsoscelesProgram, WritesOneLinePerQueryOnly) {
@@ -63,8 +75,8 @@ TEST(IsoscelesProgram, WritesOneLinePerQueryOnly) {
   for (const auto& c : cases) {
     const RunResult r = runProgram({.input = c.input});
     EXPECT_EQ(r.status, 0) << c.input << r.err;
-    EXPECT_EQ(r.out, c.out) << c.input;
-    EXPECT_TRUE(isTimingLine(r.err)) << r.err;
+    EXPECT_EQ(r.out, testing_support::asText(c.out)) << c.input;
+    EXPECT_TRUE(isTimingLine(r));
   }
 }
 
@@ -74,14 +86,16 @@ TEST(IsoscelesProgram, RepeatedVertexRestoresTheCountBeforeIt) {
   std::string flipped = colours;
   flipped[2] = 'W';
   const std::string once = std::to_string(isosceles::slowsolve(flipped)) + "\n";
-  EXPECT_EQ(r.out, once + std::to_string(isosceles::slowsolve(colours)) + "\n" + once);
+  EXPECT_EQ(r.out, testing_support::asText(once + std::to_string(isosceles::slowsolve(colours)) +
+                                           "\n" + once));
 }
 
 TEST(IsoscelesProgram, WritesAnswersAbove32BitsInFull) {
   const std::string colours(size_t{1} << 20, 'W');
   const RunResult r = runProgram({.input = "1 2 " + colours + " 1 1"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "549753192451\n549754765312\n");
+  EXPECT_EQ(r.out, testing_support::asText("549753192451\n549754765312\n"));
+  EXPECT_TRUE(isTimingLine(r));
 }
 
 TEST(IsoscelesProgram, ReportsBadInputAndKeepsEarlierAnswers) {
@@ -113,14 +127,41 @@ TEST(IsoscelesProgram, ReportsBadInputAndKeepsEarlierAnswers) {
       {"6 3 BBBBBB 0", "", "triangles.in:1:12: expected a vertex number in 1..6, found 0"},
       {"6 3 BBBBBB -2147483648", "",
        "triangles.in:1:12: expected a vertex number in 1..6, found -2147483648"},
+      // CR LF line ends read as LF ones: the same lines and columns.
+      {"6 2\r\nBBBBBB\r\n1\r\nx\r\n", "4\n",
+       "triangles.in:4:1: expected a vertex number (an integer), found 'x'"},
   };
   for (const auto& c : cases) {
     const RunResult r = runProgram({.input = c.input});
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.out, c.out) << c.message;
-    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.out, testing_support::asText(c.out)) << c.message;
+    EXPECT_EQ(r.err, testing_support::asText(c.message + "\n"));
   }
 }
+
+// A Ctrl-Z byte ends text-mode input on Windows, as its C runtime reads files; elsewhere it
+// is a byte like any other, here inside a token.
+TEST(IsoscelesProgram, ReadsCtrlZAsThePlatformDoes) {
+  const RunResult r = runProgram({.input = "6 3 BBBBBB 1 1\x1a 4"});
+  EXPECT_EQ(r.status, 1);
+#ifdef _WIN32
+  EXPECT_EQ(r.out, testing_support::asText("4\n8\n"));
+  EXPECT_EQ(r.err, testing_support::asText(
+                       "triangles.in:1:15: expected a vertex number, found end of input\n"));
+#else
+  EXPECT_EQ(r.out, "4\n");
+  EXPECT_EQ(r.err, "triangles.in:1:14: expected a vertex number (an integer), found '1\\x1a'\n");
+#endif
+}
+
+// Windows opens no folder as a file: opening or creating one is refused outright.
+#ifdef _WIN32
+constexpr const char* kInputFolder = "triangles.in: cannot open: Permission denied";
+constexpr const char* kOutputFolder = "triangles.out: cannot create: Permission denied";
+#else
+constexpr const char* kInputFolder = "triangles.in: cannot read: Is a directory";
+constexpr const char* kOutputFolder = "triangles.out: cannot create: Is a directory";
+#endif
 
 TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
   const struct {
@@ -129,33 +170,59 @@ TEST(IsoscelesProgram, ReportsFilesThatCannotBeUsed) {
     std::string message;
   } cases[] = {
       {testing_support::noInputFile(), "", "triangles.in: cannot open: No such file or directory"},
-      {testing_support::inputFolder(), "", "triangles.in: cannot read: Is a directory"},
-      {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"), "",
-       "triangles.out: cannot write: No space left on device"},
-      {testing_support::outputFolder("6 1 BBBBBB 1"), "",
-       "triangles.out: cannot create: Is a directory"},
-      {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"), "",
-       "triangles.in:1:15: expected a vertex number, found end of input\n"
-       "triangles.out: cannot write: No space left on device"},
-      // The input is left as it was.
-      {testing_support::outputLinkedToInput("6 1 BBBBBB 1", Link::symbolic), "6 1 BBBBBB 1",
-       "triangles.out: is the same file as triangles.in"},
-      {testing_support::outputLinkedToInput("6 1 BBBBBB 1", Link::hard), "6 1 BBBBBB 1",
-       "triangles.out: is the same file as triangles.in"},
+      {testing_support::inputFolder(), "", kInputFolder},
+      {testing_support::outputFolder("6 1 BBBBBB 1"), "", kOutputFolder},
   };
   for (const auto& c : cases) {
     const RunResult r = runProgram(c.scratch);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.out, c.out) << c.message;
+    EXPECT_EQ(r.err, testing_support::asText(c.message + std::string("\n")));
+  }
+}
+
+// Creating the output must not truncate the input it leads to: the input is left as it was.
+TEST(IsoscelesProgram, RefusesAnOutputThatIsTheInput) {
+  for (const Link link : {Link::hard, Link::symbolic}) {
+    const Scratch s = testing_support::outputLinkedToInput("6 1 BBBBBB 1", link);
+    if (const std::string why = testing_support::cannotRun(s); !why.empty()) {
+      GTEST_SKIP() << why << " (the hard link was tested)";
+    }
+    const RunResult r = runProgram(s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "6 1 BBBBBB 1");
+    EXPECT_EQ(r.err, testing_support::asText("triangles.out: is the same file as triangles.in\n"));
+  }
+}
+
+TEST(IsoscelesProgram, ReportsAFullDisk) {
+  const struct {
+    Scratch scratch;
+    std::string message;
+  } cases[] = {
+      {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"),
+       "triangles.out: cannot write: No space left on device"},
+      {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"),
+       "triangles.in:1:15: expected a vertex number, found end of input\n"
+       "triangles.out: cannot write: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    if (const std::string why = testing_support::cannotRun(c.scratch); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    const RunResult r = runProgram(c.scratch);
+    EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.err, c.message + "\n");
   }
 }
 
 // The timing line is part of the output: losing it is a failed run, though nothing can say so.
 TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
-  const RunResult r = runProgram(testing_support::errorToFullDisk("6 1 BBBBBB 1"));
+  const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const RunResult r = runProgram(s);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "4\n");
+  EXPECT_EQ(r.out, testing_support::asText("4\n"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Transcript {
 };
 
 std::FILE* fileWith(const std::string& bytes) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = testing_support::tempFile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   return f;

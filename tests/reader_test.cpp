@@ -4,22 +4,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
-#include <string>
-#include <vector>
+
+#include "tests/support.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using testing_support::File;
 
 File fileWith(const std::string& bytes) {
-  File f(std::tmpfile());
+  File f(testing_support::tempFile());
   std::fwrite(bytes.data(), 1, bytes.size(), f.get());
   std::rewind(f.get());
   return f;
@@ -174,6 +172,9 @@ TEST(Reader, ReportsAFileThatShrinksWhileRead) {
 #endif
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows opens no folder as a stream (the programs' tests see that refused)";
+#endif
   File f(std::fopen("/", "r"));
   ASSERT_NE(f, nullptr);
   io::Reader r(f.get(), "in.txt");

@@ -1,15 +1,96 @@
 #include "tests/support.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <thread>
+#endif
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The emulator that runs the target's programs, as a command prefix ("" when none): a
+// test's child must go through it too, as no kernel binfmt handler can be assumed.
+constexpr const char* kEmulator = PROGRAM_EMULATOR;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The shell line that runs `binary` in `dir` with no standard input or output and the
+// error stream into stderr.txt there (or /dev/full).
+std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
+#ifdef _WIN32
+  (void)scratch;  // cannotRun() rules out /dev/full and the address-space cap
+  return "cd /d \"" + dir.string() + "\" && \"" + binary.string() + "\" <NUL >NUL 2>stderr.txt";
+#else
+  const std::string cap = scratch.addressSpaceKiB > 0
+                              ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
+                              : "";
+  return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
+         "' </dev/null >/dev/null 2>" + (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
+#endif
+}
+
+int exitStatus(int raw) {
+#ifdef _WIN32
+  return raw;  // the shell's exit code, which is the program's
+#else
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+// A new name in the temporary folder, unlikely to be taken by another test process.
+fs::path randomName(const char* prefix) {
+  static std::mt19937_64 rng{
+      std::random_device{}() ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::ostringstream name;
+  name << prefix << std::hex << rng();
+  return fs::temp_directory_path() / name.str();
+}
+
+}  // namespace
+
+std::string newScratchFolder() {
+  for (;;) {
+    const fs::path dir = randomName("run-");
+    if (fs::create_directory(dir)) return dir.string();
+  }
+}
+
+std::FILE* tempFile() {
+  const std::string path = randomName("file-").string();
+#ifdef _WIN32
+  return std::fopen(path.c_str(), "w+bD");  // D: removed at the last close
+#else
+  std::FILE* f = std::fopen(path.c_str(), "w+b");
+  std::remove(path.c_str());  // the open stream keeps the file until it is closed
+  return f;
+#endif
+}
 
 std::string readAll(std::FILE* f) {
   std::rewind(f);
@@ -33,11 +114,26 @@ void writeFile(const std::string& path, std::string_view bytes) {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-RunResult runCore(io::Core core, std::string_view input) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (in == nullptr || out == nullptr || err == nullptr) throw std::runtime_error("tmpfile");
+std::string asText(std::string_view lines) {
+#ifdef _WIN32
+  std::string s;
+  for (char c : lines) {
+    if (c == '\n') s += '\r';
+    s += c;
+  }
+  return s;
+#else
+  return std::string(lines);
+#endif
+}
+
+namespace {
+
+RunResult runCoreOn(io::Core core, std::string_view input, std::FILE* out) {
+  std::FILE* in = tempFile();
+  std::FILE* err = tempFile();
+  if (in == nullptr || out == nullptr || err == nullptr)
+    throw std::runtime_error("cannot make a temporary file");
   std::fwrite(input.data(), 1, input.size(), in);
   std::rewind(in);
   RunResult r{core(in, out, err), "", ""};
@@ -50,27 +146,122 @@ RunResult runCore(io::Core core, std::string_view input) {
   return r;
 }
 
+}  // namespace
+
+RunResult runCore(io::Core core, std::string_view input) {
+  return runCoreOn(core, input, tempFile());
+}
+
+RunResult runCoreFailingOutput(io::Core core, std::string_view input) {
+  return runCoreOn(core, input, unwritableStream());
+}
+
+namespace {
+
+// An empty file in a scratch folder of its own, removed at exit.
+struct EmptyFile {
+  fs::path dir = newScratchFolder();
+  fs::path path = dir / "empty";
+  EmptyFile() { writeFile(path.string(), ""); }
+  EmptyFile(const EmptyFile&) = delete;
+  EmptyFile& operator=(const EmptyFile&) = delete;
+  ~EmptyFile() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+};
+
+}  // namespace
+
+std::FILE* unwritableStream() {
+  static const EmptyFile file;
+  std::FILE* f = std::fopen(file.path.string().c_str(), "rb");
+  if (f == nullptr) throw std::runtime_error("cannot open " + file.path.string());
+  return f;
+}
+
+std::string cannotRun(const Scratch& scratch) {
+#ifdef _WIN32
+  if (scratch.outputToInput == Link::symbolic) {
+    return "the MinGW C++ library makes no symbolic links (and Windows allows them only "
+           "with a privilege)";
+  }
+  if (scratch.outputToDevFull) {
+    return "Windows has no /dev/full to stand for a full disk (the failed write is tested "
+           "in-process)";
+  }
+  if (scratch.errorToDevFull) return "Windows has no /dev/full to make the error stream fail";
+  if (scratch.inputIsPipe) return "named pipes are made with mkfifo, which is POSIX only";
+  if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
+#else
+  if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
+    return std::string("the address-space cap would bind the emulator (") + kEmulator +
+           "), not the program";
+  }
+  if (scratch.addressSpaceKiB > 0 && kAddressSanitizer) {
+    return "AddressSanitizer reserves terabytes of address space, so a capped run cannot start";
+  }
+#endif
+  return "";
+}
+
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch) {
-  namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "run-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  const fs::path dir = tmpl;
+  if (const std::string why = cannotRun(scratch); !why.empty()) {
+    throw std::logic_error("runBinary: " + why);
+  }
+  const fs::path dir = newScratchFolder();
   if (scratch.inputIsFolder) {
     fs::create_directory(dir / inName);
-  } else if (!scratch.inputMissing) {
+  } else if (!scratch.inputMissing && !scratch.inputIsPipe) {
     writeFile((dir / inName).string(), scratch.input);
+    if (scratch.inputSize > scratch.input.size()) fs::resize_file(dir / inName, scratch.inputSize);
   }
+#ifndef _WIN32
+  std::thread pipeWriter;
+  const fs::path pipe = dir / inName;
+  if (scratch.inputIsPipe) {
+    if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + pipe.string());
+    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
+    pipeWriter = std::thread([&pipe, &scratch] {
+      const int fd = open(pipe.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      const std::string& in = scratch.input;
+      for (size_t at = 0; at < in.size();) {
+        const ssize_t put = write(fd, in.data() + at, in.size() - at);
+        if (put <= 0) break;
+        at += static_cast<size_t>(put);
+      }
+      close(fd);
+    });
+  }
+#endif
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
   if (scratch.outputToInput == Link::symbolic) fs::create_symlink(inName, dir / outName);
   if (scratch.outputToInput == Link::hard) fs::create_hard_link(dir / inName, dir / outName);
 
-  const std::string command = "cd '" + dir.string() + "' && '" + binary +
-                              "' </dev/null >/dev/null 2>" +
-                              (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
-  const int raw = std::system(command.c_str());
-  RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+  // An absolute path with the platform's separators: the shell runs it from `dir`.
+  const fs::path program = fs::absolute(binary).make_preferred();
+  const std::string command = commandLine(dir, program, scratch);
+  const auto start = std::chrono::steady_clock::now();
+  int raw = std::system(command.c_str());
+#ifdef _WIN32
+  // Under load, Wine's shell now and then fails to find the program (status 9009, "not
+  // recognized"); that is no run of the program, so it is started again.
+  for (int again = 0; again < 3 && raw == 9009; ++again) raw = std::system(command.c_str());
+#endif
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+#ifndef _WIN32
+  if (pipeWriter.joinable()) {
+    // Should the program not have opened the pipe, this open lets the writer's open return,
+    // and its first write then fails.
+    const int unblock = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    pipeWriter.join();
+  }
+#endif
+  RunResult r{exitStatus(raw), "", "", took.count()};
   if (scratch.outputToInput != Link::none) {
     r.out = readFile((dir / inName).string());
   } else if (!scratch.outputToDevFull && !scratch.outputIsFolder) {

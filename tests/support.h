@@ -1,8 +1,12 @@
 // Helpers that run a program's core in-process on given bytes, or a built program in a
-// scratch folder, and collect its exit status, output file and error stream.
+// scratch folder, and collect its exit status, output file and error stream. What differs
+// between platforms in the tests is here: the shell a program runs under, its emulator, text
+// line ends, and which kinds of run a platform cannot make.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,14 +18,35 @@ struct RunResult {
   int status;
   std::string out;
   std::string err;
+  double seconds = 0;  // wall time around a built program's run
 };
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string readAll(std::FILE* f);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 
+// A new empty folder under the temporary folder, named at random (tests run in parallel).
+std::string newScratchFolder();
+
+// A new read-write binary file that is removed when closed, as std::tmpfile gives; but
+// named at random, as the names tmpfile picks collide between processes under Wine.
+std::FILE* tempFile();
+
+// `lines` as a text-mode stream writes them: on Windows each "\n" reaches the file as CR LF.
+std::string asText(std::string_view lines);
+
 // Runs core with `input` as its input stream; output and error go to temporary files.
 RunResult runCore(io::Core core, std::string_view input);
+// The same with an output stream on which every write fails, as on a full disk.
+RunResult runCoreFailingOutput(io::Core core, std::string_view input);
+
+// A stream open for reading only: every write to it fails (close it with fclose).
+std::FILE* unwritableStream();
 
 enum class Link { none, symbolic, hard };
 
@@ -33,6 +58,9 @@ struct Scratch {
   bool outputIsFolder = false;      // the output name is a folder
   Link outputToInput = Link::none;  // the output name is a link to the input file
   bool errorToDevFull = false;      // the error stream goes to /dev/full
+  int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
+  uintmax_t inputSize = 0;          // pads the input with NUL bytes to this size (sparse)
+  bool inputIsPipe = false;         // the input is a named pipe that a thread writes
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -40,7 +68,6 @@ inline Scratch inputFolder() { return {.input = "", .inputIsFolder = true}; }
 inline Scratch outputToFullDisk(std::string input) {
   return {.input = std::move(input), .outputToDevFull = true};
 }
-
 inline Scratch outputFolder(std::string input) {
   return {.input = std::move(input), .outputIsFolder = true};
 }
@@ -50,9 +77,16 @@ inline Scratch outputLinkedToInput(std::string input, Link link) {
 inline Scratch errorToFullDisk(std::string input) {
   return {.input = std::move(input), .errorToDevFull = true};
 }
+inline Scratch withAddressSpace(std::string input, int64_t kib) {
+  return {.input = std::move(input), .addressSpaceKiB = kib};
+}
 
-// Runs the built program `binary` in a new scratch folder holding inName (from scratch).
-// With the output linked to the input, `out` is what the input file holds afterwards.
+// Why a run of this kind cannot be made here (for GTEST_SKIP), or "" when it can.
+std::string cannotRun(const Scratch& scratch);
+
+// Runs the built program `binary` in a new scratch folder holding inName (from scratch),
+// through the target's emulator where the tests run under one. With the output linked to
+// the input, `out` is what the input file holds afterwards.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
 

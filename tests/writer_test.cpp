@@ -17,7 +17,7 @@ namespace {
 // Everything `write` puts through a writer of the given block size, as the file received it.
 template <class Write>
 std::string written(size_t block, Write&& write, bool background = false) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = testing_support::tempFile();
   io::Writer out(f, "out.txt", block, background);
   write(out);
   out.flush();
@@ -135,23 +135,43 @@ TEST(Writer, KeepsTextAndNumbersInOrder) {
             "3 -70 and 1234567890123\n");
 }
 
+// Streams every write to fails: a full disk where there is /dev/full, and everywhere a
+// stream open for reading only.
 TEST(Writer, ReportsAFailedWriteAndWritesNothingAfterIt) {
-  for (const bool background : {false, true}) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    io::Writer out(full, "out.txt", 64, background);
-    try {
-      const std::vector<int64_t> lines(3 * io::Writer::kQueue, 7);
-      out.putLines(lines.data(), lines.size());  // fails in the thread, in the background mode
-      for (int k = 0; k < 100; ++k) out.putLine(k);
-      out.flush();
-      FAIL() << "no error from /dev/full";
-    } catch (const io::OutputError& e) {
-      EXPECT_EQ(std::string(e.what()), "out.txt: cannot write: No space left on device");
+  struct Failing {
+    const char* name;
+    std::FILE* (*open)();
+    std::string message;  // the whole message, or "" when only its start is known
+  };
+  std::vector<Failing> streams = {
+      {"a read-only stream", [] { return testing_support::unwritableStream(); }, ""}};
+#ifndef _WIN32
+  streams.push_back({"/dev/full", [] { return std::fopen("/dev/full", "w"); },
+                     "out.txt: cannot write: No space left on device"});
+#endif
+  for (const Failing& f : streams) {
+    for (const bool background : {false, true}) {
+      SCOPED_TRACE(testing::Message() << f.name << (background ? ", background" : ""));
+      std::FILE* file = f.open();
+      ASSERT_NE(file, nullptr);
+      io::Writer out(file, "out.txt", 64, background);
+      try {
+        const std::vector<int64_t> lines(3 * io::Writer::kQueue, 7);
+        out.putLines(lines.data(), lines.size());  // fails in the thread, in the background mode
+        for (int k = 0; k < 100; ++k) out.putLine(k);
+        out.flush();
+        ADD_FAILURE() << "no error";
+      } catch (const io::OutputError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("out.txt: cannot write: ", 0), 0U) << what;
+        if (!f.message.empty()) {
+          EXPECT_EQ(what, f.message);
+        }
+      }
+      EXPECT_TRUE(out.failed());
+      EXPECT_THROW(out.flush(), io::OutputError);
+      std::fclose(file);
     }
-    EXPECT_TRUE(out.failed());
-    EXPECT_THROW(out.flush(), io::OutputError);
-    std::fclose(full);
   }
 }
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the platform presets and runs the whole test suite on each: Windows x86-64 under
+# Wine, Linux Arm64 and s390x under QEMU user mode, Linux x86-64 with clang and libc++.
+# Prints one line per target; why each skipped test skipped ends that target's log
+# (build/platform-PRESET.log), and a failing target's build or test log is shown. The targets
+# build and test one after another, each with every core.
+# Usage: scripts/test-platforms.sh [PRESET...]   (default: all four)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+presets=("$@")
+if ((${#presets[@]} == 0)); then presets=(windows-x64 linux-arm64 linux-s390x libcxx); fi
+status=0
+mkdir -p build
+trap 'scripts/wine-run.sh --stop' EXIT  # Wine's server outlives its last program briefly
+
+for preset in "${presets[@]}"; do
+  log="build/platform-$preset.log"
+  start=$SECONDS
+  # Wine's first-run set-up, once, before the build lists the tests under Wine.
+  if [[ $preset == windows-* ]]; then scripts/wine-run.sh --init; fi
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$log" 2>&1; then
+    echo "platforms: $preset FAILED to build; the log ($log) ends:" >&2
+    tail -n 40 "$log" >&2
+    status=1
+    continue
+  fi
+  build_s=$((SECONDS - start))
+  # Verbose, so that the log keeps why each skipped test skipped.
+  if ctest --preset "$preset" -V >>"$log" 2>&1; then result=ok; else result=FAILED; fi
+  summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
+  mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
+  echo "Skipped:" >>"$log"
+  for row in "${skipped[@]}"; do
+    why="$(grep -A 1 -E "^${row%% *}: .*: Skipped\$" "$log" | sed -n "2s/^${row%% *}: //p")"
+    echo "  ${row#* }: ${why:-(no reason given)}" >>"$log"
+  done
+  echo "platforms: $preset $result: ${summary:-no tests ran}, ${#skipped[@]} skipped" \
+    "(build ${build_s} s, tests $((SECONDS - start - build_s)) s)"
+  if [[ $result != ok ]]; then
+    grep -E -A 30 '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 120 >&2
+    echo "platforms: the whole log is $log" >&2
+    status=1
+  fi
+done
+exit "$status"
