@@ -2,109 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace io {
 
-// The background thread: formats and writes one queue of numbers at a time, with the
-// writer's block, which is its own while it is busy; an error ends its writing (the writer
-// is then failed) and is handed back to the caller by waitIdle.
-struct Writer::Background {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<int64_t> numbers;
-  bool busy = false;  // numbers are given and not yet written
-  bool stop = false;
-  std::exception_ptr error;
-  std::thread thread;
-
-  void run(Writer& w) {
-    std::unique_lock<std::mutex> lock(m);
-    for (;;) {
-      cv.wait(lock, [&] { return busy || stop; });
-      if (!busy) return;
-      lock.unlock();
-      std::exception_ptr e;
-      try {
-        if (!w.failed_) w.formatLines(numbers.data(), numbers.size());
-      } catch (...) {
-        e = std::current_exception();
-      }
-      lock.lock();
-      if (!error) error = e;
-      busy = false;
-      cv.notify_all();
-    }
-  }
-};
-
-Writer::Writer(std::FILE* file, std::string name, size_t blockSize, bool background)
+Writer::Writer(std::FILE* file, std::string name, size_t blockSize)
     : file_(file),
       name_(std::move(name)),
-      buf_(std::max(blockSize, static_cast<size_t>(kNumberRoom))),
-      background_(background) {
-  if (background_) queue_.reserve(kQueue);
+      buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
-}
-
-Writer::~Writer() {
-  if (!bg_) return;
-  {
-    const std::lock_guard<std::mutex> lock(bg_->m);
-    bg_->stop = true;
-  }
-  bg_->cv.notify_all();
-  bg_->thread.join();
-}
-
-void Writer::waitIdle() {
-  if (!bg_) return;
-  std::exception_ptr error;
-  {
-    std::unique_lock<std::mutex> lock(bg_->m);
-    bg_->cv.wait(lock, [&] { return !bg_->busy; });
-    std::swap(error, bg_->error);
-  }
-  if (error) std::rethrow_exception(error);
-}
-
-void Writer::handOff() {
-  if (!bg_) {
-    bg_ = std::make_unique<Background>();
-    bg_->numbers.reserve(kQueue);
-    bg_->thread = std::thread([this] { bg_->run(*this); });
-  }
-  waitIdle();
-  {
-    const std::lock_guard<std::mutex> lock(bg_->m);
-    bg_->numbers.swap(queue_);
-    bg_->busy = true;
-  }
-  bg_->cv.notify_all();
-  queue_.clear();
-}
-
-void Writer::settle() {
-  if (!queue_.empty()) handOff();
-  waitIdle();
-}
-
-void Writer::putLines(const int64_t* v, size_t count) {
-  if (!background_) {
-    formatLines(v, count);
-    return;
-  }
-  while (count != 0) {
-    const size_t room = kQueue - queue_.size();
-    const size_t run = room < count ? room : count;
-    queue_.insert(queue_.end(), v, v + run);
-    v += run;
-    count -= run;
-    if (queue_.size() == kQueue) handOff();
-  }
 }
 
 char* Writer::formatPortable(char* out, uint64_t u) {
@@ -119,8 +25,7 @@ char* Writer::formatPortable(char* out, uint64_t u) {
   return out + len;
 }
 
-void Writer::formatLines(const int64_t* v, size_t count) {
-  constexpr ptrdiff_t kLineRoom = kNumberRoom + 1;
+void Writer::putLines(const int64_t* v, size_t count) {
   constexpr uint64_t k8 = 100000000;
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();
@@ -167,7 +72,11 @@ void Writer::fail(const char* action, int err) {
   throw OutputError(name_ + ": " + action + ": " + std::strerror(err));
 }
 
-void Writer::writeBlock() {
+void Writer::drain() {
+  if (failed_) {
+    cur_ = buf_.data();
+    throw OutputError(name_ + ": output was lost after an earlier failure");
+  }
   const auto len = static_cast<size_t>(cur_ - buf_.data());
   errno = 0;
   if (len != 0 && std::fwrite(buf_.data(), 1, len, file_) != len) {
@@ -176,16 +85,7 @@ void Writer::writeBlock() {
   cur_ = buf_.data();
 }
 
-void Writer::drain() {
-  if (failed_) {
-    cur_ = buf_.data();
-    throw OutputError(name_ + ": output was lost after an earlier failure");
-  }
-  writeBlock();
-}
-
 void Writer::flush() {
-  settle();  // then the block and the file are this thread's again
   drain();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) fail("cannot write", errno != 0 ? errno : EIO);

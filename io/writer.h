@@ -1,7 +1,6 @@
 // Block writer over a FILE*: formats integers into a block and hands whole blocks to stdio
 // (so a text-mode stream keeps its line ends). A failed write or flush throws OutputError;
-// after one, nothing more is written. Memory is one block (and, in the background mode, a
-// queue of kQueue numbers twice over).
+// after one, nothing more is written. Memory is one block.
 #pragma once
 
 #include <array>
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,59 +39,23 @@ class Writer {
   static constexpr size_t kMaxInt64Chars = 20;
   // Room a number needs in the block: its characters and the slack of 8-byte stores.
   static constexpr ptrdiff_t kNumberRoom = kMaxInt64Chars + 8;
+  static constexpr ptrdiff_t kLineRoom = kNumberRoom + 1;  // and its line end; the least block
 
-  // background: putLines queues its numbers for a thread of the writer's own (started at
-  // the first full queue), which formats and writes them while the caller goes on; the
-  // other calls and flush() first wait for it. The file is the writer's alone meanwhile.
-  // The bytes, their order and every error are the same as without; an error surfaces at
-  // the next call after it.
-  Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
-         bool background = false);
-  ~Writer();
+  Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock);
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  static constexpr size_t kQueue = size_t{1} << 14;
-
   void putInt64(int64_t v) {
-    if (background_) settle();
     if (end_ - cur_ < kNumberRoom) drain();
     cur_ = formatSigned(cur_, v);
   }
-  // v and a line end. Keeps the digits above the last eight of the previous value, so
-  // that a run of close values (counts that move a little per line) formats them once.
-  void putLine(int64_t v) {
-    if (background_) settle();
-    if (end_ - cur_ < kNumberRoom + 1) drain();
-    char* p = cur_;
-    uint64_t u = static_cast<uint64_t>(v);
-    if (v < 0) {
-      *p++ = '-';
-      u = 0 - u;
-    }
-    constexpr uint64_t k8 = 100000000;
-    const uint64_t high = u / k8;
-    if (u < k8 || high >= k8 || std::endian::native != std::endian::little) {
-      p = formatUnsigned(p, u);
-    } else {
-      if (high != high_) {
-        high_ = high;
-        highLength_ = digitCount(high);
-        highDigits_ = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - highLength_));
-      }
-      store8(p, highDigits_);
-      p += highLength_;
-      store8(p, eightDigits(static_cast<uint32_t>(u - high * k8)));
-      p += 8;
-    }
-    *p = '\n';
-    cur_ = p + 1;
-  }
-  // putLine for each of v[0..count-1]: the same bytes, with the cursor and the kept digits
-  // in registers for a run of lines (stores into the block could otherwise be members).
+  // v and a line end.
+  void putLine(int64_t v) { putLines(&v, 1); }
+  // A line for each of v[0..count-1]. Keeps the digits above the last eight of the previous
+  // value, so that a run of close values (counts that move a little per line) formats them
+  // once; the cursor and the kept digits stay in registers for the run.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
-    if (background_) settle();
     if (cur_ == end_) drain();
     *cur_++ = c;
   }
@@ -162,24 +124,15 @@ class Writer {
   }
   static char* formatPortable(char* out, uint64_t u);
   void drain();  // hands the block to the file; throws OutputError on failure
-  void formatLines(const int64_t* v, size_t count);  // putLines, here and now
-  void writeBlock();                                 // writes the block here and now
-  void handOff();   // gives the queue to the background thread, once it is idle
-  void settle();    // hands off what is queued and waits until it is written
-  void waitIdle();  // until the background thread is done; rethrows its error
   [[noreturn]] void fail(const char* action, int err);
 
-  struct Background;
   std::FILE* file_;
   std::string name_;
   std::vector<char> buf_;
-  std::vector<int64_t> queue_;  // background mode: numbers not yet handed off
-  bool background_;
-  std::unique_ptr<Background> bg_;
   char* cur_;
   char* end_;
   bool failed_ = false;
-  uint64_t high_ = 0;  // the digits above the last eight of putLine's last value, if 1..10^8-1
+  uint64_t high_ = 0;  // the digits above the last eight of the last line's value, if 1..10^8-1
   uint64_t highDigits_ = 0;
   int highLength_ = 0;
 };

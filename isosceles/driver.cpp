@@ -61,7 +61,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 
 int run(std::FILE* in, std::FILE* out, std::FILE* err) {
   io::Reader reader(in, kInputName);
-  io::Writer writer(out, kOutputName, io::Writer::kDefaultBlock, true);
+  io::Writer writer(out, kOutputName);
   return io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 // Everything `write` puts through a writer of the given block size, as the file received it.
 template <class Write>
-std::string written(size_t block, Write&& write, bool background = false) {
+std::string written(size_t block, Write&& write) {
   std::FILE* f = testing_support::tempFile();
-  io::Writer out(f, "out.txt", block, background);
+  io::Writer out(f, "out.txt", block);
   write(out);
   out.flush();
   std::string bytes = testing_support::readAll(f);
@@ -94,33 +94,33 @@ TEST(Writer, PrintsRunsOfCloseValues) {
             expected);
 }
 
-// In the background mode a thread formats the queued lines: runs of every length, mixed
-// with the other calls in between, must come out as the same bytes in the same order.
-TEST(Writer, BackgroundLinesComeOutAsWritten) {
+// Lines given in runs of every length, mixed with other calls, come out as one by one: the
+// run's room is counted once per block, and the kept high digits pass from run to run.
+TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
   std::mt19937_64 rng(5);
-  std::vector<int64_t> values;
-  values.reserve(100000);
+  std::vector<int64_t> values = awkwardValues();
   int64_t v = 137438953472;
   for (int k = 0; k < 100000; ++k) values.push_back(v += static_cast<int64_t>(rng() % 4001) - 2000);
-  const std::vector<int64_t> awkward = awkwardValues();
-  values.insert(values.end(), awkward.begin(), awkward.end());
-  const auto write = [&](io::Writer& out) {
-    size_t k = 0;
-    for (int run = 0; k < values.size(); ++run) {
-      const size_t len = std::min(values.size() - k, static_cast<size_t>(rng() % 40000));
-      out.putLines(values.data() + k, len);
-      k += len;
-      if (run % 3 == 0) out.putText("-\n");
-      if (run % 5 == 0) out.putLine(run);
-    }
-  };
-  const auto seed = rng();
-  rng.seed(seed);
-  const std::string direct = written(4096, write);
-  rng.seed(seed);
-  EXPECT_EQ(written(4096, write, true), direct);
-  rng.seed(seed);
-  EXPECT_EQ(written(io::Writer::kDefaultBlock, write, true), direct);
+  std::string expected;
+  std::vector<size_t> runs;
+  for (size_t k = 0; k < values.size(); k += runs.back()) {
+    runs.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 5000)));
+    for (size_t i = k; i < k + runs.back(); ++i) expected += std::to_string(values[i]) + "\n";
+    expected += "-\n";
+  }
+  for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(written(block,
+                      [&](io::Writer& out) {
+                        size_t k = 0;
+                        for (const size_t run : runs) {
+                          out.putLines(values.data() + k, run);
+                          out.putText("-\n");
+                          k += run;
+                        }
+                      }),
+              expected);
+  }
 }
 
 TEST(Writer, KeepsTextAndNumbersInOrder) {
@@ -150,28 +150,26 @@ TEST(Writer, ReportsAFailedWriteAndWritesNothingAfterIt) {
                      "out.txt: cannot write: No space left on device"});
 #endif
   for (const Failing& f : streams) {
-    for (const bool background : {false, true}) {
-      SCOPED_TRACE(testing::Message() << f.name << (background ? ", background" : ""));
-      std::FILE* file = f.open();
-      ASSERT_NE(file, nullptr);
-      io::Writer out(file, "out.txt", 64, background);
-      try {
-        const std::vector<int64_t> lines(3 * io::Writer::kQueue, 7);
-        out.putLines(lines.data(), lines.size());  // fails in the thread, in the background mode
-        for (int k = 0; k < 100; ++k) out.putLine(k);
-        out.flush();
-        ADD_FAILURE() << "no error";
-      } catch (const io::OutputError& e) {
-        const std::string what = e.what();
-        EXPECT_EQ(what.rfind("out.txt: cannot write: ", 0), 0U) << what;
-        if (!f.message.empty()) {
-          EXPECT_EQ(what, f.message);
-        }
+    SCOPED_TRACE(f.name);
+    std::FILE* file = f.open();
+    ASSERT_NE(file, nullptr);
+    io::Writer out(file, "out.txt", 64);
+    try {
+      const std::vector<int64_t> lines(1000, 7);
+      out.putLines(lines.data(), lines.size());
+      for (int k = 0; k < 100; ++k) out.putLine(k);
+      out.flush();
+      ADD_FAILURE() << "no error";
+    } catch (const io::OutputError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("out.txt: cannot write: ", 0), 0U) << what;
+      if (!f.message.empty()) {
+        EXPECT_EQ(what, f.message);
       }
-      EXPECT_TRUE(out.failed());
-      EXPECT_THROW(out.flush(), io::OutputError);
-      std::fclose(file);
     }
+    EXPECT_TRUE(out.failed());
+    EXPECT_THROW(out.flush(), io::OutputError);
+    std::fclose(file);
   }
 }
 
