@@ -26,8 +26,12 @@ for preset in "${presets[@]}"; do
     continue
   fi
   build_s=$((SECONDS - start))
-  # Verbose, so that the log keeps why each skipped test skipped.
-  if ctest --preset "$preset" -V >>"$log" 2>&1; then result=ok; else result=FAILED; fi
+  # Verbose, so that the log keeps why each skipped test skipped. Under Wine a test process
+  # now and then fails to start at all (no output, a few milliseconds), so there a failed test
+  # runs once more; a fault of the program's fails both runs.
+  retry=()
+  if [[ $preset == windows-* ]]; then retry=(--repeat until-pass:2); fi
+  if ctest --preset "$preset" -V "${retry[@]}" >>"$log" 2>&1; then result=ok; else result=FAILED; fi
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
   echo "Skipped:" >>"$log"
