@@ -38,14 +38,14 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind s
 
 Reader::~Reader() { platform::closeView(view_); }
 
-InputError::InputError(std::string where, const std::string& expected, std::string detail,
-                       bool atEnd)
-    : std::runtime_error(where + ": expected " + expected + detail),
+UnexpectedToken::UnexpectedToken(std::string where, const std::string& expected, std::string detail,
+                                 bool atEnd)
+    : InputError(where + ": expected " + expected + detail),
       where_(std::move(where)),
       detail_(std::move(detail)),
       atEnd_(atEnd) {}
 
-InputError InputError::renamed(std::string_view expected, std::string_view note) const {
+UnexpectedToken UnexpectedToken::renamed(std::string_view expected, std::string_view note) const {
   return {where_, std::string(expected), detail_ + std::string(note), atEnd_};
 }
 
@@ -73,7 +73,7 @@ void Reader::fail(Position at, std::string_view message) const {
 void Reader::failExpected(Position at, std::string_view what, std::string detail,
                           bool atEnd) const {
   failIfLost();
-  throw InputError(located(name_, at), std::string(what), std::move(detail), atEnd);
+  throw UnexpectedToken(located(name_, at), std::string(what), std::move(detail), atEnd);
 }
 
 void Reader::failFile(std::string_view message) const {
