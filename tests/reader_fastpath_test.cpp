@@ -39,7 +39,7 @@ std::FILE* fileWith(const std::string& bytes) {
 }
 
 // Number by number with readInt32.
-Transcript readAll(const std::string& bytes, size_t block) {
+Transcript readOneByOne(const std::string& bytes, size_t block) {
   std::FILE* f = fileWith(bytes);
   io::Reader in(f, "in.txt", block);
   Transcript t;
@@ -58,8 +58,8 @@ Transcript readAll(const std::string& bytes, size_t block) {
 // In bulk runs of random length, of numbers in lo..hi, each number the bulk path leaves read
 // alone by readInt32, as the programs read. The bulk path tells where the last number of a
 // run starts only. Adds to `bulk` the numbers read in bulk.
-Transcript readAllBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
-                       std::mt19937& rng, size_t& bulk) {
+Transcript readInBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
+                      std::mt19937& rng, size_t& bulk) {
   std::FILE* f = fileWith(bytes);
   io::Reader in(f, "in.txt", block, kind);
   Transcript t;
@@ -127,18 +127,18 @@ TEST(ReaderPaths, InlineBulkAndGeneralPathsAgree) {
     const int tokens = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 40));
     for (int k = 0; k < tokens; ++k) input += randomToken(rng) + randomSpace(rng);
     if (rng() % 3 == 0) input.pop_back();  // a last token that ends the input
-    const Transcript general = readAll(input, 1);
-    expectSame(readAll(input, io::Reader::kDefaultBlock), general, input);
-    expectSame(readAll(input, 16), general, input);  // block edges inside tokens
+    const Transcript general = readOneByOne(input, 1);
+    expectSame(readOneByOne(input, io::Reader::kDefaultBlock), general, input);
+    expectSame(readOneByOne(input, 16), general, input);  // block edges inside tokens
     // Both bulk twins, on the ranges of a vertex number and of any number >= 0, in blocks
     // that put every window and block edge somewhere else.
     const size_t block = 80 + rng() % 300;
     for (const Kind kind : {Kind::fast, Kind::portable}) {
       for (const int32_t hi : {1000, INT32_MAX}) {
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " hi " << hi);
-        expectSame(readAllBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
+        expectSame(readInBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
                    input);
-        expectSame(readAllBulk(input, block, kind, 0, hi, rng, bulk), general, input);
+        expectSame(readInBulk(input, block, kind, 0, hi, rng, bulk), general, input);
       }
     }
   }
@@ -152,11 +152,11 @@ TEST(ReaderPaths, BulkReadsAcrossEveryBlockEdge) {
   for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
     std::string input;
     for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
-    const Transcript general = readAll(input, 1);
+    const Transcript general = readOneByOne(input, 1);
     for (const Kind kind : {Kind::fast, Kind::portable}) {
       size_t bulk = 0;
       for (size_t block = 80; block < 160; ++block) {
-        expectSame(readAllBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
+        expectSame(readInBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
       }
       EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
     }
