@@ -38,21 +38,26 @@ std::FILE* fileWith(const std::string& bytes) {
   return f;
 }
 
-// Number by number with readInt32.
-Transcript readOneByOne(const std::string& bytes, size_t block) {
-  std::FILE* f = fileWith(bytes);
-  io::Reader in(f, "in.txt", block);
+// Runs step(reader, transcript) until the reader throws; its message ends the transcript.
+template <class Step>
+Transcript transcribe(const std::string& bytes, size_t block, Kind kind, Step&& step) {
+  const testing_support::File f(fileWith(bytes));
+  io::Reader in(f.get(), "in.txt", block, kind);
   Transcript t;
   try {
-    for (;;) {
-      const int32_t v = in.readInt32("a number");
-      t.numbers.push_back({v, in.lastToken(), true});
-    }
+    for (;;) step(in, t);
   } catch (const io::InputError& e) {
     t.error = e.what();
   }
-  std::fclose(f);
   return t;
+}
+
+// Number by number with readInt32.
+Transcript readOneByOne(const std::string& bytes, size_t block) {
+  return transcribe(bytes, block, Kind::fast, [](io::Reader& in, Transcript& t) {
+    const int32_t v = in.readInt32("a number");
+    t.numbers.push_back({v, in.lastToken(), true});
+  });
 }
 
 // In bulk runs of random length, of numbers in lo..hi, each number the bulk path leaves read
@@ -60,30 +65,21 @@ Transcript readOneByOne(const std::string& bytes, size_t block) {
 // run starts only. Adds to `bulk` the numbers read in bulk.
 Transcript readInBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
                       std::mt19937& rng, size_t& bulk) {
-  std::FILE* f = fileWith(bytes);
-  io::Reader in(f, "in.txt", block, kind);
-  Transcript t;
   std::vector<int32_t> values(70);
-  try {
-    for (;;) {
-      const size_t max = 1 + rng() % values.size();
-      const size_t got = in.readInt32s(values.data(), max, lo, hi);
-      EXPECT_LE(got, max);
-      bulk += got;
-      for (size_t k = 0; k < got; ++k) {
-        EXPECT_TRUE(values[k] >= lo && values[k] <= hi) << values[k];
-        t.numbers.push_back({values[k], in.lastToken(), k + 1 == got});
-      }
-      if (got == 0) {
-        const int32_t v = in.readInt32("a number");
-        t.numbers.push_back({v, in.lastToken(), true});
-      }
+  return transcribe(bytes, block, kind, [&](io::Reader& in, Transcript& t) {
+    const size_t max = 1 + rng() % values.size();
+    const size_t got = in.readInt32s(values.data(), max, lo, hi);
+    EXPECT_LE(got, max);
+    bulk += got;
+    for (size_t k = 0; k < got; ++k) {
+      EXPECT_TRUE(values[k] >= lo && values[k] <= hi) << values[k];
+      t.numbers.push_back({values[k], in.lastToken(), k + 1 == got});
     }
-  } catch (const io::InputError& e) {
-    t.error = e.what();
-  }
-  std::fclose(f);
-  return t;
+    if (got == 0) {
+      const int32_t v = in.readInt32("a number");
+      t.numbers.push_back({v, in.lastToken(), true});
+    }
+  });
 }
 
 void expectSame(const Transcript& got, const Transcript& want, const std::string& bytes) {
