@@ -38,16 +38,17 @@ class InputError : public std::runtime_error {
 // precisely than the reader could.
 class UnexpectedToken : public InputError {
  public:
-  UnexpectedToken(std::string where, const std::string& expected, std::string detail, bool atEnd);
+  enum class Found { token, endOfInput };  // what stood where the token was expected
+  UnexpectedToken(std::string where, const std::string& expected, std::string detail, Found found);
 
-  bool atEnd() const { return atEnd_; }  // the input ended where the token should have been
+  bool atEnd() const { return found_ == Found::endOfInput; }
   // The same fault with the expected value named `expected` and `note` added at the end.
   UnexpectedToken renamed(std::string_view expected, std::string_view note) const;
 
  private:
   std::string where_;
   std::string detail_;
-  bool atEnd_;
+  Found found_;
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -159,7 +160,7 @@ class Reader {
   // A fault found in bytes of a view whose file shrank is that, whatever the bytes say.
   void failIfLost() const;
   [[noreturn]] void failExpected(Position at, std::string_view what, std::string detail,
-                                 bool atEnd) const;
+                                 UnexpectedToken::Found found) const;
   // Quotes the rest of the token: "expected <what><kind>, found '...'<why>".
   [[noreturn]] void failToken(Position at, std::string_view what, std::string_view kind,
                               std::string_view why);
