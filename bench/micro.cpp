@@ -23,16 +23,22 @@ namespace {
 
 constexpr size_t kTokens = size_t{1} << 20;
 
-// Flips on a full-capacity random colouring, at random vertices (one third of n a multiple
-// of 3 so the equilateral path runs too).
-void BM_change(benchmark::State& state) {
-  const auto n = static_cast<int32_t>(state.range(0));
+// Loads a random colouring of n vertices; returns kTokens random vertices to flip.
+std::vector<int32_t> loadRandomColouring(int32_t n) {
   tools::Random rng{1};
   std::string s(static_cast<size_t>(n), 'B');
   for (char& c : s) c = rng.below(2) == 1 ? 'W' : 'B';
   isosceles::fastsolve(s);
   std::vector<int32_t> at(kTokens);
   for (int32_t& i : at) i = static_cast<int32_t>(rng.below(static_cast<uint64_t>(n)));
+  return at;
+}
+
+// Flips on a full-capacity random colouring, at random vertices (one third of n a multiple
+// of 3 so the equilateral path runs too).
+void BM_change(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const std::vector<int32_t> at = loadRandomColouring(n);
   size_t k = 0;
   for (auto _ : state) {
     isosceles::change(at[k]);
@@ -47,12 +53,7 @@ BENCHMARK(BM_change)->Arg(1 << 20)->Arg(1048575)->Arg(999)->Arg(1000);
 // stored.
 void BM_changeAll(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
-  tools::Random rng{1};
-  std::string s(static_cast<size_t>(n), 'B');
-  for (char& c : s) c = rng.below(2) == 1 ? 'W' : 'B';
-  isosceles::fastsolve(s);
-  std::vector<int32_t> at(kTokens);
-  for (int32_t& i : at) i = static_cast<int32_t>(rng.below(static_cast<uint64_t>(n)));
+  const std::vector<int32_t> at = loadRandomColouring(n);
   std::vector<int64_t> answers(isosceles::kBatch);
   size_t k = 0;
   for (auto _ : state) {
@@ -64,9 +65,8 @@ void BM_changeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
 
-// Reads kTokens integer tokens of the given digit count from memory, one per line.
-void BM_readInt32(benchmark::State& state) {
-  const auto digits = static_cast<int>(state.range(0));
+// kTokens random numbers of at most `digits` digits, one per line.
+std::string randomTokens(int digits) {
   tools::Random rng{2};
   std::string bytes;
   uint64_t limit = 1;
@@ -75,6 +75,13 @@ void BM_readInt32(benchmark::State& state) {
     bytes += std::to_string(rng.below(limit > INT32_MAX ? INT32_MAX : limit));
     bytes += '\n';
   }
+  return bytes;
+}
+
+// Reads kTokens integer tokens of the given digit count from memory, one per line.
+void BM_readInt32(benchmark::State& state) {
+  const auto digits = static_cast<int>(state.range(0));
+  std::string bytes = randomTokens(digits);  // fmemopen takes a writable buffer
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
     io::Reader in(f, "bench.in");
@@ -92,14 +99,7 @@ BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
   const auto kind = static_cast<io::scan::Kind>(state.range(1));
-  tools::Random rng{2};
-  std::string bytes;
-  uint64_t limit = 1;
-  for (int d = 0; d < digits; ++d) limit *= 10;
-  for (size_t k = 0; k < kTokens; ++k) {
-    bytes += std::to_string(rng.below(limit > INT32_MAX ? INT32_MAX : limit));
-    bytes += '\n';
-  }
+  std::string bytes = randomTokens(digits);  // fmemopen takes a writable buffer
   std::vector<int32_t> x(isosceles::kBatch);
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");

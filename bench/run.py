@@ -299,7 +299,7 @@ def main():
                      f"{r['input'] / MIB / ts:.0f}", f"{ts / tokens * 1e9:.1f}", "", "",
                      mib(peak(runs["stream"]))])
 
-    # The quadratic reference: long enough to take seconds, two sizes to show n^2.
+    # The exhaustive reference: long enough to take seconds, sizes enough to show its growth.
     ex_sizes = [10_000, 20_000] if quick else [10_000, 20_000, 40_000]
     ex_runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in ex_sizes],
                           3)
@@ -351,7 +351,7 @@ def main():
     print()
     linear_scaling_peaks = peaks[k + 1:]
 
-    # dropone_linear holds no numbers: one run far beyond the other sizes, for its memory.
+    # One run of dropone_linear far beyond the other sizes, for its peak memory.
     n_big = 50_000_000
     print(f"dropone_linear on {n_big:,} numbers (one run, after a warm-up) ...", flush=True)
     big_runs = b.alternate([("dropone/dropone_linear", b.gcd(n_big), "gcd.in")], 1)[0]

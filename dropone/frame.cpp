@@ -10,9 +10,7 @@ int32_t readCount(io::Reader& in) {
   return n;
 }
 
-// At the end of input the count read so far is added.
-void failNumber(const io::InputError& e, int64_t k, int32_t n) {
-  if (!e.namesExpected()) throw e;  // a read failure, not about the token
+void failNumber(const io::UnexpectedToken& e, int64_t k, int32_t n) {
   const int64_t read = k - 1;
   const std::string note =
       e.atEnd() ? " (" + std::to_string(read) + (read == 1 ? " number read)" : " numbers read)")

@@ -49,54 +49,68 @@ inline void consider(Best& best, int32_t p, int32_t v) {
 // Reads n; n < 2 throws io::InputError.
 int32_t readCount(io::Reader& in);
 
-// The k-th number (1-based) of n. The reader names every number alike, so that the loop
-// stays free of string work; a fault is renamed by its place here, out of line.
-[[noreturn]] void failNumber(const io::InputError& e, int64_t k, int32_t n);
 [[noreturn]] void failNegative(const io::Reader& in, int64_t k, int32_t v);
 
-inline int32_t readNumber(io::Reader& in, int64_t k, int32_t n) {
-  int32_t v;
-  try {
-    v = in.readInt32("a number");
-  } catch (const io::InputError& e) {
-    failNumber(e, k, n);
-  }
+// Number k >= 1. The reader names every number alike, so that the loop stays free of string
+// work; feedNumbers renames a token fault by its place, once, outside the loop.
+inline int32_t readNumber(io::Reader& in, int32_t k) {
+  const int32_t v = in.readInt32("a number");
   if (v < 0) failNegative(in, k, v);
   return v;
 }
 
+// A fault in the token of number k of n, named by its place; at the input's end the count
+// read so far is added.
+[[noreturn]] void failNumber(const io::UnexpectedToken& e, int64_t k, int32_t n);
+
 void writeAnswer(io::Writer& out, Best best);
+
+// Feeds numbers done+1..n to the method, as runFrame says, counting them in `done`. Runs of
+// plain numbers come from the reader's bulk path; a token it leaves (a sign, a bad byte, a
+// block's end) is read alone, with its message. k + got <= n: no overflow.
+template <class Method>
+void feedRuns(io::Reader& reader, Method& method, int32_t n, int32_t& done) {
+  constexpr int32_t kRun = 1024;
+  std::array<int32_t, kRun> x;
+  for (int32_t k = done; k < n; done = k) {
+    auto got = static_cast<int32_t>(reader.readInt32s(
+        x.data(), static_cast<size_t>(n - k < kRun ? n - k : kRun), 0, INT32_MAX));
+    if (got == 0) {
+      x.front() = readNumber(reader, k + 1);  // k < n: no overflow
+      got = 1;
+    }
+    for (int32_t i = 0; i < got; ++i) method.feed(k + i + 1, x[static_cast<size_t>(i)]);
+    k += got;
+  }
+}
+
+// Numbers 1..n into the method; a token fault is renamed by its place once, here.
+template <class Method>
+void feedNumbers(io::Reader& reader, Method& method, int32_t n) {
+  int32_t done = 0;
+  try {
+    feedRuns(reader, method, n, done);
+  } catch (const io::UnexpectedToken& e) {
+    failNumber(e, int64_t{done} + 1, n);
+  }
+}
 
 // One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
 // make(n) gives the method: feed(p, x) is called for each number x, at 1-based position p, in
-// input order, and then answer(). The answer is written only after the n-th number, so on any fault
-// `out` stays empty. A template, so that feed is inlined into the reading loop.
+// input order, and then answer(). The answer is written only after the n-th number, so on any
+// fault `out` stays empty. A template, so that feed is inlined into the reading loop.
 template <class Make>
 int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
+  const auto work = [&](io::Reader& reader, io::Writer& writer) {
+    const int32_t n = readCount(reader);
+    auto method = make(n);
+    feedNumbers(reader, method, n);
+    writeAnswer(writer, method.answer());
+  };
   // 64 KiB blocks where the input is copied (a pipe): the block being parsed stays in the L2
   // cache while the kernel copies the next; with 256 KiB ten million numbers take a quarter
   // longer. A regular file is read through views of it, with no copy.
-  io::Reader reader(in, kInputName, size_t{64} << 10);
-  io::Writer writer(out, kOutputName);
-  return io::runGuarded(writer, err, [&] {
-    const int32_t n = readCount(reader);
-    auto method = make(n);
-    // Runs of plain numbers come from the reader's bulk path; a token it leaves (a sign, a
-    // bad byte, a block's end) is read alone, with its message. k + got <= n: no overflow.
-    constexpr int32_t kRun = 1024;
-    std::array<int32_t, kRun> x;
-    for (int32_t k = 0; k < n;) {
-      auto got = static_cast<int32_t>(reader.readInt32s(
-          x.data(), static_cast<size_t>(n - k < kRun ? n - k : kRun), 0, INT32_MAX));
-      if (got == 0) {
-        x.front() = readNumber(reader, int64_t{k} + 1, n);
-        got = 1;
-      }
-      for (int32_t i = 0; i < got; ++i) method.feed(k + i + 1, x[static_cast<size_t>(i)]);
-      k += got;
-    }
-    writeAnswer(writer, method.answer());
-  });
+  return io::runStreams(in, kInputName, size_t{64} << 10, out, kOutputName, err, work);
 }
 
 }  // namespace dropone

@@ -1,6 +1,9 @@
 // Runs a program's core in-process on a fuzzer's bytes as its input file and collects the
 // exit status, output and error stream; check() stops the fuzzer with a message when a
 // property of the run does not hold. One run costs the core's own time plus two copies.
+// Apart from tests/support.h on purpose: a fuzzer runs a core millions of times, so on memory
+// streams (Linux, where the fuzzers build), where the tests use temporary files, which every
+// platform they run on has.
 #pragma once
 
 #include <cstddef>

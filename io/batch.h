@@ -1,6 +1,7 @@
 // How every program runs: its core reads one input stream and writes one output stream,
 // and turns every fault into one line on the error stream and exit status 1.
-// runBatch binds the fixed files the way every program does; runGuarded wraps a core's work.
+// runBatch binds the fixed files the way every program does; runStreams sets up a core's
+// reader and writer and runs its work under runGuarded.
 #pragma once
 
 #include <cstdio>
@@ -46,6 +47,17 @@ int runGuarded(Writer& out, std::FILE* err, Work&& work) {
     report(err, "out of memory");
   }
   return 1;
+}
+
+// Runs work(reader, writer) under runGuarded, on a Reader of `in` that copies blocks of
+// readBlock bytes (where it cannot view the file) and a Writer of `out`; the names are what
+// messages call the two files.
+template <class Work>
+int runStreams(std::FILE* in, const char* inName, size_t readBlock, std::FILE* out,
+               const char* outName, std::FILE* err, Work&& work) {
+  Reader reader(in, inName, readBlock);
+  Writer writer(out, outName);
+  return runGuarded(writer, err, [&] { work(reader, writer); });
 }
 
 }  // namespace io

@@ -38,15 +38,15 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind s
 
 Reader::~Reader() { platform::closeView(view_); }
 
-InputError::InputError(std::string where, const std::string& expected, std::string detail,
-                       bool atEnd)
-    : std::runtime_error(where + ": expected " + expected + detail),
+UnexpectedToken::UnexpectedToken(std::string where, const std::string& expected, std::string detail,
+                                 Found found)
+    : InputError(where + ": expected " + expected + detail),
       where_(std::move(where)),
       detail_(std::move(detail)),
-      atEnd_(atEnd) {}
+      found_(found) {}
 
-InputError InputError::renamed(std::string_view expected, std::string_view note) const {
-  return {where_, std::string(expected), detail_ + std::string(note), atEnd_};
+UnexpectedToken UnexpectedToken::renamed(std::string_view expected, std::string_view note) const {
+  return {where_, std::string(expected), detail_ + std::string(note), found_};
 }
 
 namespace {
@@ -71,9 +71,9 @@ void Reader::fail(Position at, std::string_view message) const {
 }
 
 void Reader::failExpected(Position at, std::string_view what, std::string detail,
-                          bool atEnd) const {
+                          UnexpectedToken::Found found) const {
   failIfLost();
-  throw InputError(located(name_, at), std::string(what), std::move(detail), atEnd);
+  throw UnexpectedToken(located(name_, at), std::string(what), std::move(detail), found);
 }
 
 void Reader::failFile(std::string_view message) const {
@@ -152,7 +152,9 @@ bool Reader::continueToken() {
 }
 
 Position Reader::startToken(std::string_view what) {
-  if (!skipSpace()) failExpected(here(), what, ", found end of input", true);
+  if (!skipSpace()) {
+    failExpected(here(), what, ", found end of input", UnexpectedToken::Found::endOfInput);
+  }
   return last_ = here();
 }
 
@@ -166,7 +168,8 @@ void Reader::failToken(Position at, std::string_view what, std::string_view kind
   }
   std::string bytes = preview_;
   bytes.append(tokenBegin_, static_cast<size_t>(cur_ - tokenBegin_));
-  failExpected(at, what, std::string(kind) + ", found " + quote(bytes) + std::string(why), false);
+  failExpected(at, what, std::string(kind) + ", found " + quote(bytes) + std::string(why),
+               UnexpectedToken::Found::token);
 }
 
 int32_t Reader::readInt32Slow(std::string_view what) {

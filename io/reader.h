@@ -27,23 +27,28 @@ struct Position {
 };
 
 // Input that cannot be read or is not what was expected. what() is the whole
-// "file:line:column: what is wrong" line, without the line end. A token that is not what
-// was expected keeps the parts "where: expected <expected><detail>", so that a caller may
-// name the expected value more precisely than the reader could.
+// "file:line:column: what is wrong" line (or "file: what is wrong"), without the line end.
 class InputError : public std::runtime_error {
  public:
   explicit InputError(const std::string& line) : std::runtime_error(line) {}
-  InputError(std::string where, const std::string& expected, std::string detail, bool atEnd);
+};
 
-  bool namesExpected() const { return !where_.empty(); }
-  bool atEnd() const { return atEnd_; }  // the input ended where the token should have been
+// A token that is not what was expected, or missing at the input's end. It keeps the parts
+// of "where: expected <expected><detail>", so that a caller may name the expected value more
+// precisely than the reader could.
+class UnexpectedToken : public InputError {
+ public:
+  enum class Found { token, endOfInput };  // what stood where the token was expected
+  UnexpectedToken(std::string where, const std::string& expected, std::string detail, Found found);
+
+  bool atEnd() const { return found_ == Found::endOfInput; }
   // The same fault with the expected value named `expected` and `note` added at the end.
-  InputError renamed(std::string_view expected, std::string_view note) const;
+  UnexpectedToken renamed(std::string_view expected, std::string_view note) const;
 
  private:
   std::string where_;
   std::string detail_;
-  bool atEnd_ = false;
+  Found found_;
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -155,7 +160,7 @@ class Reader {
   // A fault found in bytes of a view whose file shrank is that, whatever the bytes say.
   void failIfLost() const;
   [[noreturn]] void failExpected(Position at, std::string_view what, std::string detail,
-                                 bool atEnd) const;
+                                 UnexpectedToken::Found found) const;
   // Quotes the rest of the token: "expected <what><kind>, found '...'<why>".
   [[noreturn]] void failToken(Position at, std::string_view what, std::string_view kind,
                               std::string_view why);

@@ -60,9 +60,8 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 }  // namespace
 
 int run(std::FILE* in, std::FILE* out, std::FILE* err) {
-  io::Reader reader(in, kInputName);
-  io::Writer writer(out, kOutputName);
-  return io::runGuarded(writer, err, [&] { answerQueries(reader, writer); });
+  return io::runStreams(in, kInputName, io::Reader::kDefaultBlock, out, kOutputName, err,
+                        answerQueries);
 }
 
 }  // namespace isosceles

@@ -38,52 +38,48 @@ std::FILE* fileWith(const std::string& bytes) {
   return f;
 }
 
-// Number by number with readInt32.
-Transcript readAll(const std::string& bytes, size_t block) {
-  std::FILE* f = fileWith(bytes);
-  io::Reader in(f, "in.txt", block);
+// Runs step(reader, transcript) until the reader throws; its message ends the transcript.
+template <class Step>
+Transcript transcribe(const std::string& bytes, size_t block, Kind kind, Step&& step) {
+  const testing_support::File f(fileWith(bytes));
+  io::Reader in(f.get(), "in.txt", block, kind);
   Transcript t;
   try {
-    for (;;) {
-      const int32_t v = in.readInt32("a number");
-      t.numbers.push_back({v, in.lastToken(), true});
-    }
+    for (;;) step(in, t);
   } catch (const io::InputError& e) {
     t.error = e.what();
   }
-  std::fclose(f);
   return t;
+}
+
+// Number by number with readInt32.
+Transcript readOneByOne(const std::string& bytes, size_t block) {
+  return transcribe(bytes, block, Kind::fast, [](io::Reader& in, Transcript& t) {
+    const int32_t v = in.readInt32("a number");
+    t.numbers.push_back({v, in.lastToken(), true});
+  });
 }
 
 // In bulk runs of random length, of numbers in lo..hi, each number the bulk path leaves read
 // alone by readInt32, as the programs read. The bulk path tells where the last number of a
 // run starts only. Adds to `bulk` the numbers read in bulk.
-Transcript readAllBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
-                       std::mt19937& rng, size_t& bulk) {
-  std::FILE* f = fileWith(bytes);
-  io::Reader in(f, "in.txt", block, kind);
-  Transcript t;
+Transcript readInBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
+                      std::mt19937& rng, size_t& bulk) {
   std::vector<int32_t> values(70);
-  try {
-    for (;;) {
-      const size_t max = 1 + rng() % values.size();
-      const size_t got = in.readInt32s(values.data(), max, lo, hi);
-      EXPECT_LE(got, max);
-      bulk += got;
-      for (size_t k = 0; k < got; ++k) {
-        EXPECT_TRUE(values[k] >= lo && values[k] <= hi) << values[k];
-        t.numbers.push_back({values[k], in.lastToken(), k + 1 == got});
-      }
-      if (got == 0) {
-        const int32_t v = in.readInt32("a number");
-        t.numbers.push_back({v, in.lastToken(), true});
-      }
+  return transcribe(bytes, block, kind, [&](io::Reader& in, Transcript& t) {
+    const size_t max = 1 + rng() % values.size();
+    const size_t got = in.readInt32s(values.data(), max, lo, hi);
+    EXPECT_LE(got, max);
+    bulk += got;
+    for (size_t k = 0; k < got; ++k) {
+      EXPECT_TRUE(values[k] >= lo && values[k] <= hi) << values[k];
+      t.numbers.push_back({values[k], in.lastToken(), k + 1 == got});
     }
-  } catch (const io::InputError& e) {
-    t.error = e.what();
-  }
-  std::fclose(f);
-  return t;
+    if (got == 0) {
+      const int32_t v = in.readInt32("a number");
+      t.numbers.push_back({v, in.lastToken(), true});
+    }
+  });
 }
 
 void expectSame(const Transcript& got, const Transcript& want, const std::string& bytes) {
@@ -127,18 +123,18 @@ TEST(ReaderPaths, InlineBulkAndGeneralPathsAgree) {
     const int tokens = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 40));
     for (int k = 0; k < tokens; ++k) input += randomToken(rng) + randomSpace(rng);
     if (rng() % 3 == 0) input.pop_back();  // a last token that ends the input
-    const Transcript general = readAll(input, 1);
-    expectSame(readAll(input, io::Reader::kDefaultBlock), general, input);
-    expectSame(readAll(input, 16), general, input);  // block edges inside tokens
+    const Transcript general = readOneByOne(input, 1);
+    expectSame(readOneByOne(input, io::Reader::kDefaultBlock), general, input);
+    expectSame(readOneByOne(input, 16), general, input);  // block edges inside tokens
     // Both bulk twins, on the ranges of a vertex number and of any number >= 0, in blocks
     // that put every window and block edge somewhere else.
     const size_t block = 80 + rng() % 300;
     for (const Kind kind : {Kind::fast, Kind::portable}) {
       for (const int32_t hi : {1000, INT32_MAX}) {
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " hi " << hi);
-        expectSame(readAllBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
+        expectSame(readInBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
                    input);
-        expectSame(readAllBulk(input, block, kind, 0, hi, rng, bulk), general, input);
+        expectSame(readInBulk(input, block, kind, 0, hi, rng, bulk), general, input);
       }
     }
   }
@@ -152,11 +148,11 @@ TEST(ReaderPaths, BulkReadsAcrossEveryBlockEdge) {
   for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
     std::string input;
     for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
-    const Transcript general = readAll(input, 1);
+    const Transcript general = readOneByOne(input, 1);
     for (const Kind kind : {Kind::fast, Kind::portable}) {
       size_t bulk = 0;
       for (size_t block = 80; block < 160; ++block) {
-        expectSame(readAllBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
+        expectSame(readInBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
       }
       EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
     }
