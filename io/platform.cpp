@@ -48,6 +48,7 @@ bool isSameFile(std::FILE* f, const char* name) {
 bool canView(std::FILE*, int64_t&) { return false; }
 View openView(std::FILE*, int64_t, size_t) { return {nullptr, 0, nullptr, 0}; }
 void closeView(View& v) { v = {nullptr, 0, nullptr, 0}; }
+bool seekTo(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 bool viewLost() { return false; }
 
 #else
@@ -91,6 +92,10 @@ void onBusError(int, siginfo_t*, void*) {
 }
 
 }  // namespace
+
+bool seekTo(std::FILE* f, int64_t offset) {
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
 
 bool canView(std::FILE* f, int64_t& offset) {
   struct stat st {};

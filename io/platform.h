@@ -36,6 +36,9 @@ struct View {
 View openView(std::FILE* f, int64_t offset, size_t length);
 void closeView(View& v);
 
+// Moves f to `offset` (64-bit), so that it reads on where views stopped; false on failure.
+bool seekTo(std::FILE* f, int64_t offset);
+
 // Whether the file behind the open view became shorter than the view while it was read.
 // Touching such bytes would end the process (SIGBUS); instead they read as zero bytes, which
 // no token holds, and this turns true: the reader stops at the first such byte and asks.

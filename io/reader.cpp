@@ -93,7 +93,7 @@ bool Reader::nextView() {
   if (view_.data == nullptr) {
     // No view after all: the stream reads on from here.
     viewing_ = false;
-    if (fseeko(file_, static_cast<off_t>(base_), SEEK_SET) != 0) {
+    if (!platform::seekTo(file_, base_)) {
       failFile(std::string("cannot read: ") + std::strerror(errno));
     }
     return false;
