@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -50,6 +51,8 @@ View openView(std::FILE*, int64_t, size_t) { return {nullptr, 0, nullptr, 0}; }
 void closeView(View& v) { v = {nullptr, 0, nullptr, 0}; }
 bool seekTo(std::FILE* f, int64_t offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 bool viewLost() { return false; }
+bool reserveSpace(std::FILE*, int64_t, int64_t) { return false; }
+void releaseReserved(std::FILE*) {}
 
 #else
 
@@ -145,6 +148,30 @@ void closeView(View& v) {
 }
 
 bool viewLost() { return lost != 0; }
+
+#ifdef __linux__
+
+bool reserveSpace(std::FILE* f, int64_t offset, int64_t length) {
+  struct stat st {};
+  const int fd = fileno(f);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                   static_cast<off_t>(length)) == 0;
+}
+
+void releaseReserved(std::FILE* f) {
+  // Truncating to its own size frees what lies beyond a file's end and nothing else.
+  struct stat st {};
+  const int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)ftruncate(fd, st.st_size);
+}
+
+#else
+
+bool reserveSpace(std::FILE*, int64_t, int64_t) { return false; }
+void releaseReserved(std::FILE*) {}
+
+#endif
 
 #endif
 

@@ -39,6 +39,16 @@ void closeView(View& v);
 // Moves f to `offset` (64-bit), so that it reads on where views stopped; false on failure.
 bool seekTo(std::FILE* f, int64_t offset);
 
+// Output files: reserves the space of bytes [offset, offset + length) of the regular file
+// behind f ahead of the writes that fill it, without changing the file's size; false where
+// that cannot be done (not a regular file, a file system or system without it). Writes into
+// reserved space skip the file system's delayed allocation, and so does the close. What is
+// still reserved beyond the file's end when it is closed stays allocated: call
+// releaseReserved first.
+bool reserveSpace(std::FILE* f, int64_t offset, int64_t length);
+// Frees the space reserved beyond the end of f's file; its size and bytes stay as they are.
+void releaseReserved(std::FILE* f);
+
 // Whether the file behind the open view became shorter than the view while it was read.
 // Touching such bytes would end the process (SIGBUS); instead they read as zero bytes, which
 // no token holds, and this turns true: the reader stops at the first such byte and asks.

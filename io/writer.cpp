@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "io/platform.h"
+
 namespace io {
 
 Writer::Writer(std::FILE* file, std::string name, size_t blockSize)
@@ -11,6 +13,10 @@ Writer::Writer(std::FILE* file, std::string name, size_t blockSize)
       buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
+}
+
+Writer::~Writer() {
+  if (reserved_ != 0) platform::releaseReserved(file_);
 }
 
 char* Writer::formatPortable(char* out, uint64_t u) {
@@ -73,6 +79,16 @@ void Writer::fail(const char* action, int err) {
 }
 
 void Writer::drain() {
+  // Only here, not for the last block: output that fits one block needs no reserving.
+  if (reserving_ && handed_ + (cur_ - buf_.data()) > reserved_) {
+    if (start_ < 0) start_ = static_cast<int64_t>(std::ftell(file_));
+    reserving_ = start_ >= 0 && platform::reserveSpace(file_, start_ + reserved_, kReserveStep);
+    if (reserving_) reserved_ += kReserveStep;
+  }
+  handOver();
+}
+
+void Writer::handOver() {
   if (failed_) {
     cur_ = buf_.data();
     throw OutputError(name_ + ": output was lost after an earlier failure");
@@ -82,11 +98,12 @@ void Writer::drain() {
   if (len != 0 && std::fwrite(buf_.data(), 1, len, file_) != len) {
     fail("cannot write", errno != 0 ? errno : EIO);
   }
+  handed_ += static_cast<int64_t>(len);
   cur_ = buf_.data();
 }
 
 void Writer::flush() {
-  drain();
+  handOver();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) fail("cannot write", errno != 0 ? errno : EIO);
 }

@@ -1,6 +1,8 @@
 // Block writer over a FILE*: formats integers into a block and hands whole blocks to stdio
 // (so a text-mode stream keeps its line ends). A failed write or flush throws OutputError;
-// after one, nothing more is written. Memory is one block.
+// after one, nothing more is written. Memory is one block. Output that outgrows its block
+// has its file's space reserved ahead, kReserveStep at a time, where the system can; what is
+// left over is freed when the writer goes.
 #pragma once
 
 #include <array>
@@ -41,7 +43,12 @@ class Writer {
   static constexpr ptrdiff_t kNumberRoom = kMaxInt64Chars + 8;
   static constexpr ptrdiff_t kLineRoom = kNumberRoom + 1;  // and its line end; the least block
 
+  // Space reserved ahead of the writes, at a time: few calls, and at most this much reserved
+  // beyond the file's end, should the process be killed before it frees it.
+  static constexpr int64_t kReserveStep = int64_t{16} << 20;
+
   Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock);
+  ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -123,7 +130,8 @@ class Writer {
     return formatUnsigned(p, u);
   }
   static char* formatPortable(char* out, uint64_t u);
-  void drain();  // hands the block to the file; throws OutputError on failure
+  void drain();     // the block is full: hands it to the file; throws OutputError on failure
+  void handOver();  // hands the block to the file; throws OutputError on failure
   [[noreturn]] void fail(const char* action, int err);
 
   std::FILE* file_;
@@ -132,7 +140,11 @@ class Writer {
   char* cur_;
   char* end_;
   bool failed_ = false;
-  uint64_t high_ = 0;  // the digits above the last eight of the last line's value, if 1..10^8-1
+  bool reserving_ = true;  // until the file's space cannot be reserved
+  int64_t handed_ = 0;     // bytes handed to the file, from `start_`
+  int64_t start_ = -1;     // where the file stood at the first drain
+  int64_t reserved_ = 0;   // bytes reserved from `start_`
+  uint64_t high_ = 0;      // the digits above the last eight of the last line's value, if 1..10^8-1
   uint64_t highDigits_ = 0;
   int highLength_ = 0;
 };

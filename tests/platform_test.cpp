@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "io/writer.h"
 #include "tests/support.h"
 
 namespace {
@@ -84,5 +89,43 @@ TEST(Platform, TellsTheFileBehindAStreamWhateverItsName) {
   EXPECT_FALSE(io::platform::isSameFile(f.get(), b.c_str()));
   EXPECT_FALSE(io::platform::isSameFile(f.get(), (folder.dir / "missing").string().c_str()));
 }
+
+#ifdef __linux__
+// Output that outgrows the writer's block has its space reserved ahead; whatever way the
+// writer goes (flushed, or dropped after a fault), nothing stays reserved past the file's end,
+// and the bytes are the ones written.
+TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
+  const Folder folder;
+  const auto allocated = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return std::pair<int64_t, int64_t>{st.st_size, int64_t{st.st_blocks} * 512};
+  };
+  for (const bool flushed : {true, false}) {
+    const std::string path = folder.file(flushed ? "flushed" : "dropped", "");
+    File f(std::fopen(path.c_str(), "w"));
+    ASSERT_NE(f, nullptr);
+    int64_t lines = 0;
+    {
+      io::Writer out(f.get(), "out");
+      // Two and a half reserve steps of 13-byte lines.
+      for (; lines * 13 < io::Writer::kReserveStep * 5 / 2; ++lines)
+        out.putLine(100000000000 + lines);
+      std::fflush(f.get());
+      const auto [size, blocks] = allocated(path);
+      if (blocks <= size) GTEST_SKIP() << "the file system reserves no space ahead here";
+      if (flushed) out.flush();
+    }
+    std::fflush(f.get());
+    const auto [size, blocks] = allocated(path);
+    EXPECT_LE(blocks, size + 4096) << (flushed ? "flushed" : "dropped");
+    if (!flushed) continue;  // what was left in its block is lost with it
+    f.reset();
+    EXPECT_EQ(allocated(path).first, lines * 13);
+    const std::string text = testing_support::readFile(path);
+    EXPECT_EQ(text.substr(text.size() - 13), std::to_string(100000000000 + lines - 1) + "\n");
+  }
+}
+#endif
 
 }  // namespace
