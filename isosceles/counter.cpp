@@ -1,5 +1,7 @@
 #include "isosceles/counter.h"
 
+#include <bit>
+
 namespace isosceles {
 
 int32_t n = 0;
@@ -22,15 +24,22 @@ namespace {
 
 using namespace derived;
 
-int32_t opp(int32_t i) { return even ? colour(wrap(i + half)) : 0; }
+// Bits 0, 2, 4, ... of a word: as 64 is even, vertex 64w + j has the parity of j.
+constexpr uint64_t kEvenBits = 0x5555555555555555u;
 
-int64_t baseTerm() {
-  if (!even) return int64_t{sum} * (sum - 1) / 2;
-  return int64_t{sum0} * (sum0 - 1) + int64_t{sum1} * (sum1 - 1);
+int32_t bitCount(uint64_t x) { return static_cast<int32_t>(std::popcount(x)); }
+
+// The W vertices i < n/2 whose opposite vertex i + n/2 is W too, for even n.
+int32_t oppositePairs() {
+  int32_t pairs = 0;
+  for (int32_t i = 0; i < half; ++i) pairs += colour(i) & colour(i + half);
+  return pairs;
 }
 
 }  // namespace
 
+// T = n L - K sum + sum_i a[i] (sum - a[i] - opp(i)), and the last sum is over the W vertices:
+// sum (sum - 1) less the W vertices whose opposite is W, twice the opposite W pairs.
 int64_t fastsolve(std::string s) {
   n = static_cast<int32_t>(s.size());
   even = n % 2 == 0;
@@ -40,29 +49,35 @@ int64_t fastsolve(std::string s) {
   const int32_t L = (n - 1) / 2;
   K = (n - 1) - (even ? 1 : 0) + L;
 
-  sum = sum0 = sum1 = 0;
-  for (int32_t w = 0; w < (n + 63) / 64; ++w) a[w] = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t bit = s[static_cast<size_t>(i)] == 'W' ? 1 : 0;
-    a[i >> 6] |= uint64_t(bit) << (i & 63);
-    sum += bit;
-    (i % 2 == 0 ? sum0 : sum1) += bit;
+  // Locals, not the members, in the loops: the string's bytes may alias any member.
+  const char* c = s.data();
+  int32_t w0 = 0;  // W vertices at even positions
+  int32_t w1 = 0;
+  for (int32_t w = 0; w < (n + 63) / 64; ++w) {
+    const int32_t first = 64 * w;
+    const int32_t count = n - first < 64 ? n - first : 64;
+    uint64_t word = 0;
+    for (int32_t j = 0; j < count; ++j) word |= uint64_t{c[first + j] == 'W'} << j;
+    a[w] = word;
+    w0 += bitCount(word & kEvenBits);
+    w1 += bitCount(word & ~kEvenBits);
   }
-  int64_t T = int64_t{n} * L;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t bit = colour(i);
-    T -= int64_t{bit * K};
-    T += int64_t{bit * (sum - bit - opp(i))};
-  }
+  sum = w0 + w1;
+  sum0 = w0;
+  sum1 = w1;
+  const int32_t opposite = even ? 2 * oppositePairs() : 0;
+  const int64_t T = int64_t{n} * L - int64_t{K} * sum + int64_t{sum} * (sum - 1) - opposite;
+  const int64_t B =
+      even ? int64_t{sum0} * (sum0 - 1) + int64_t{sum1} * (sum1 - 1) : int64_t{sum} * (sum - 1) / 2;
 
-  eq = 0;
+  int32_t triangles = 0;
   if (byThree && n > 2) {
     for (int32_t i = 0; i < third; ++i) {
-      const auto at = [&](int32_t k) { return s[static_cast<size_t>(k)]; };
-      if (at(i) == at(i + third) && at(i) == at(i + 2 * third)) ++eq;
+      triangles += static_cast<int32_t>(c[i] == c[i + third]) & (c[i] == c[i + 2 * third]);
     }
   }
-  curAns = T + baseTerm();
+  eq = triangles;
+  curAns = T + B;
   return curAns;
 }
 

@@ -15,7 +15,11 @@ std::string readColours(io::Reader& in) {
   if (s.size() > static_cast<size_t>(kCapacity)) {
     in.fail(at, "the colour string is longer than " + std::to_string(kCapacity) + " characters");
   }
-  for (size_t i = 0; i < s.size(); ++i) {
+  // First whether all are colours, with no branch on each (they are a coin toss), then where
+  // the first that is not stands.
+  bool colours = true;
+  for (const char c : s) colours &= (c == 'B') | (c == 'W');
+  for (size_t i = 0; !colours && i < s.size(); ++i) {
     if (s[i] != 'B' && s[i] != 'W') {
       in.fail({at.line, at.column + static_cast<int64_t>(i)},
               "expected colour 'B' or 'W' for vertex " + std::to_string(i + 1) + ", found " +
