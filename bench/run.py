@@ -98,7 +98,10 @@ class Bench:
         return d
 
     def run_once(self, argv, cwd):
-        """(wall seconds, peak resident bytes) of one run; exits on a failed run."""
+        """(wall seconds, peak resident bytes) of one run; exits on a failed run. The output
+        of the run before reaches the disk first: else a run that truncates the file another
+        one just wrote waits for its pages to be written back, and pays for that run."""
+        os.sync()
         timer = subprocess.run([self.tool("bench", "bench_timer")] + argv, cwd=cwd,
                                stdin=subprocess.DEVNULL, capture_output=True, check=True)
         wall, peak, status = timer.stdout.split()
@@ -118,7 +121,6 @@ class Bench:
         runs = {"program": [], "floor": [], "stream": []}
         commands = {"program": [prog], "floor": floor, "stream": stream}
         for _ in range(rounds):
-            os.sync()  # the last round's output reaches the disk now, not during this one
             order = list(commands)
             self.order.shuffle(order)  # so that no run always follows the same one
             for name in order:
@@ -139,7 +141,6 @@ class Bench:
             prepared.append((prog, d))
         runs = [[] for _ in cases]
         for _ in range(rounds):
-            os.sync()  # the last round's output reaches the disk now, not during this one
             order = list(range(len(cases)))
             self.order.shuffle(order)  # so that no run always follows the same one
             for i in order:
