@@ -89,28 +89,58 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
 }
 
 // A run of flips in one call must leave what as many calls of change leave, with the answer
-// after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity too.
+// after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity too,
+// with either twin. Besides random vertices the runs flip one vertex again at once, then an
+// opposite pair and the corners of an equilateral triangle one after another, inside one step
+// of four flips and across steps and chunks, and end at every count modulo four.
 TEST(Counter, RunOfFlipsMatchesOneByOne) {
   std::mt19937 rng(77);
   for (const int32_t len : {1, 2, 3, 4, 5, 6, 7, 11, 12, 30, 31, 64, 65, 999, 1000,
                             isosceles::kCapacity, isosceles::kCapacity - 1, 1048575 - 2}) {
     std::string s(static_cast<size_t>(len), 'B');
     for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
-    std::vector<int32_t> v(3000);
-    for (int32_t& i : v) i = static_cast<int32_t>(rng() % static_cast<uint32_t>(len));
+    std::vector<int32_t> v;
+    const auto vertex = [&] { return static_cast<int32_t>(rng() % static_cast<uint32_t>(len)); };
+    while (v.size() < 3003) {
+      const int32_t i = vertex();
+      switch (rng() % 4) {
+        case 0:
+          v.insert(v.end(), {i, i});
+          break;
+        case 1:
+          v.insert(v.end(), {i, (i + len / 2) % len, i});
+          break;
+        case 2:
+          v.insert(v.end(), {i, (i + len / 3) % len, (i + 2 * (len / 3)) % len});
+          break;
+        default:
+          v.push_back(i);
+      }
+    }
     fastsolve(s);
     std::vector<int64_t> want;
+    std::vector<State> after;
     for (const int32_t i : v) {
       change(i);
       want.push_back(answer());
+      after.push_back(state());
     }
-    const State afterOneByOne = state();
-    fastsolve(s);
-    std::vector<int64_t> got(v.size());
-    isosceles::changeAll(v.data(), 1, got.data());
-    isosceles::changeAll(v.data() + 1, v.size() - 1, got.data() + 1);
-    EXPECT_EQ(got, want) << "n = " << len;
-    EXPECT_EQ(state(), afterOneByOne) << "n = " << len;
+    for (const isosceles::Twin twin : {isosceles::Twin::portable, isosceles::Twin::fast}) {
+      for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
+        fastsolve(s);
+        std::vector<int64_t> got(count);
+        isosceles::changeAll(v.data(), 1, got.data(), twin);
+        isosceles::changeAll(v.data() + 1, 6, got.data() + 1, twin);
+        isosceles::changeAll(v.data() + 7, count - 7, got.data() + 7, twin);
+        const auto n = std::to_string(len);
+        const auto why = "n = " + n + ", " + std::to_string(count) + " flips, twin " +
+                         std::to_string(static_cast<int>(twin));
+        EXPECT_EQ(got,
+                  std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
+            << why;
+        EXPECT_EQ(state(), after[count - 1]) << why;
+      }
+    }
   }
 }
 
