@@ -45,6 +45,8 @@ int32_t oppositePairs() {
 
 // T = n L - K sum + sum_i a[i] (sum - a[i] - opp(i)), and the last sum is over the W vertices:
 // sum (sum - 1) less the W vertices whose opposite is W, twice the opposite W pairs.
+// The interface takes the colouring by value; the load only reads it.
+// cppcheck-suppress passedByValue
 int64_t fastsolve(std::string s) {
   n = static_cast<int32_t>(s.size());
   even = n % 2 == 0;
