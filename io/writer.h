@@ -45,15 +45,22 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Which twin formats: the fast one unless a test compares them. The portable twin prints
+  // each number digit by digit; the fast one keeps the digits above the last eight from line
+  // to line and, with SSE2, converts the last eight of two lines at once.
+  enum class Kind : uint8_t { portable, fast };
+  void setKind(Kind kind) { kind_ = kind; }
+
   void putInt64(int64_t v) {
     if (end_ - cur_ < kNumberRoom) drain();
-    cur_ = formatSigned(cur_, v);
+    cur_ = kind_ == Kind::portable ? formatSignedPortable(cur_, v) : formatSigned(cur_, v);
   }
   // v and a line end.
   void putLine(int64_t v) { putLines(&v, 1); }
   // A line for each of v[0..count-1]. Keeps the digits above the last eight of the previous
   // value, so that a run of close values (counts that move a little per line) formats them
-  // once; the cursor and the kept digits stay in registers for the run.
+  // once; the cursor and the kept digits stay in registers for the run. About 2 ns a line
+  // for such a run, as for any one number beyond it.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -122,7 +129,25 @@ class Writer {
     }
     return formatUnsigned(p, u);
   }
+  static char* formatSignedPortable(char* p, int64_t v);
   static char* formatPortable(char* out, uint64_t u);
+
+  // The digits above the last eight of a value in 10^8..10^16-1, kept from line to line:
+  // base is those digits times 10^8, so that u lies in the kept range exactly when
+  // u - base < 10^8 (unsigned); digits are their characters (8-byte store, `length` used).
+  struct Kept {
+    uint64_t base;
+    uint64_t digits;
+    int length;
+  };
+  struct LowPair;
+  static void keep(Kept& kept, uint64_t high);
+  template <bool kSigns>
+  static char* fastLine(char* p, int64_t x, Kept& kept);
+  template <bool kSigns>
+  static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
+  static char* portableLines(char* p, const int64_t* v, size_t n);
+
   void drain();  // hands the block to the file; throws OutputError on failure
   [[noreturn]] void fail(const char* action, int err);
 
@@ -132,9 +157,10 @@ class Writer {
   char* cur_;
   char* end_;
   bool failed_ = false;
-  uint64_t high_ = 0;  // the digits above the last eight of the last line's value, if 1..10^8-1
-  uint64_t highDigits_ = 0;
-  int highLength_ = 0;
+  Kind kind_ = Kind::fast;
+  // Nothing kept yet: a base above every magnitude (the largest is 2^63), so that no u lies
+  // in base..base+10^8-1 and u - base, wrapping, is at least 10^8.
+  Kept kept_ = {(uint64_t{1} << 63) + 1, 0, 0};
 };
 
 }  // namespace io
