@@ -1,6 +1,7 @@
 #include "io/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -52,65 +53,73 @@ char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
 }
 
 #ifdef IO_WRITER_SSE2
-// The last eight digits of two lines, a and b below 10^8, each with its line end; then
-// stored as 16 bytes a line. All on 16 lanes at once:
-// - a / 10^4 as (a * 109951163) >> 40, where 109951163 = ceil(2^40 / 10^4): the product is
-//   a / 10^4 * (1 + e) with e < 2.1e-9, above the quotient by less than 10^4 * e < 10^-4,
-//   less than the gap from a / 10^4 to the next integer;
-// - each 4-digit group v / 100 as ((v * 5243) >> 16) >> 3, 5243 = ceil(2^19 / 100): above v
-//   / 100 by at most 9999 * 2.3e-7 < 0.01, again less than the gap;
+// The last eight digits of four lines, each value below 10^8, as characters, each stored
+// with its line end as 16 bytes. The divisions are multiplies by reciprocals, rounded up,
+// that stay exact over the range:
+// - x / 10^4 as (x * 109951163) >> 40, 109951163 = ceil(2^40 / 10^4): the product is above
+//   x / 10^4 by less than 10^8 * 2224 / 2^40 < 10^-3 / 4, less than the gap from x / 10^4 to
+//   the next integer (at least 10^-4);
+// - each 4-digit group v / 100 as ((v * 5243) >> 16) >> 3, 5243 = ceil(2^19 / 100): above
+//   by at most 9999 * 12 / 2^19 < 0.01, the gap;
 // - each 2-digit group w / 10 as (w * 6554) >> 16, 6554 = ceil(2^16 / 10): above by at most
-//   99 * 6.2e-6 < 0.1.
-// Each remainder is the group less its quotient times 10^4, 100 or 10, moved up one lane of
-// half the width, so that the higher digit lands in the lower byte: the order of the text.
-struct Writer::LowPair {
-  __m128i digits;  // a's characters in bytes 0..7, b's in 8..15
+//   99 * 4 / 2^16 < 0.1.
+// Quotient and remainder go into neighbouring lanes, the quotient in the lower one, which
+// holds the earlier characters; the last step forms tens | units << 8 as 256 w - 2559 tens.
+struct Writer::LowQuad {
+  __m128i first;   // the first line's characters in bytes 0..7, the second's in 8..15
+  __m128i second;  // the third's and the fourth's
 
-  LowPair(uint64_t a, uint64_t b) {
-    const __m128i x = _mm_set_epi64x(static_cast<int64_t>(b), static_cast<int64_t>(a));
-    const __m128i q4 = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(109951163)), 40);
-    const __m128i r4 = _mm_sub_epi32(x, _mm_mul_epu32(q4, _mm_set1_epi32(10000)));
-    const __m128i by4 = _mm_or_si128(q4, _mm_slli_epi64(r4, 32));
+  LowQuad(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    const __m128i ab = _mm_set_epi64x(static_cast<int64_t>(b), static_cast<int64_t>(a));
+    const __m128i cd = _mm_set_epi64x(static_cast<int64_t>(d), static_cast<int64_t>(c));
+    const __m128i q4ab = quarter(ab);
+    const __m128i q4cd = quarter(cd);
+    const __m128i r4ab = _mm_sub_epi32(ab, _mm_mul_epu32(q4ab, _mm_set1_epi32(10000)));
+    const __m128i r4cd = _mm_sub_epi32(cd, _mm_mul_epu32(q4cd, _mm_set1_epi32(10000)));
+    // 16-bit lanes: a / 10^4, a % 10^4, b / 10^4, ..., d % 10^4.
+    const __m128i by4 = _mm_or_si128(_mm_packs_epi32(q4ab, q4cd),
+                                     _mm_slli_epi32(_mm_packs_epi32(r4ab, r4cd), 16));
     const __m128i q2 = _mm_srli_epi16(_mm_mulhi_epu16(by4, _mm_set1_epi16(5243)), 3);
     const __m128i r2 = _mm_sub_epi16(by4, _mm_mullo_epi16(q2, _mm_set1_epi16(100)));
-    const __m128i by2 = _mm_or_si128(q2, _mm_slli_epi32(r2, 16));
-    const __m128i q1 = _mm_mulhi_epu16(by2, _mm_set1_epi16(6554));
-    const __m128i r1 = _mm_sub_epi16(by2, _mm_mullo_epi16(q1, _mm_set1_epi16(10)));
-    digits = _mm_add_epi8(_mm_or_si128(q1, _mm_slli_epi16(r1, 8)), _mm_set1_epi8('0'));
+    first = characters(_mm_unpacklo_epi16(q2, r2));
+    second = characters(_mm_unpackhi_epi16(q2, r2));
   }
-  // Writes 16 bytes: the eight digits, the line end and slack.
-  void storeFirst(char* p) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi64(digits, lineEnds()));
+  static __m128i quarter(__m128i x) {
+    return _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(109951163)), 40);
   }
-  void storeSecond(char* p) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpackhi_epi64(digits, lineEnds()));
+  // Eight 2-digit groups to their sixteen characters.
+  static __m128i characters(__m128i w) {
+    const __m128i tens = _mm_mulhi_epu16(w, _mm_set1_epi16(6554));
+    const __m128i both = _mm_sub_epi16(_mm_slli_epi16(w, 8), _mm_mullo_epi16(tens, _mm_set1_epi16(2559)));
+    return _mm_add_epi8(both, _mm_set1_epi8('0'));
   }
-  static __m128i lineEnds() { return _mm_set1_epi8('\n'); }
+  // Writes 16 bytes at p: line i's eight digits, its line end and slack.
+  void store(int i, char* p) const {
+    const __m128i v = i < 2 ? first : second;
+    const __m128i nl = _mm_set1_epi8('\n');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     (i & 1) == 0 ? _mm_unpacklo_epi64(v, nl) : _mm_unpackhi_epi64(v, nl));
+  }
 };
 #else
 // The same with the eight digits of each by multiply and shift in one word.
-struct Writer::LowPair {
-  uint64_t first;
-  uint64_t second;
+struct Writer::LowQuad {
+  std::array<uint64_t, 4> digits;
 
-  LowPair(uint64_t a, uint64_t b)
-      : first(eightDigits(static_cast<uint32_t>(a))), second(eightDigits(static_cast<uint32_t>(b))) {}
-  void storeFirst(char* p) const {
-    store8(p, first);
-    p[8] = '\n';
-  }
-  void storeSecond(char* p) const {
-    store8(p, second);
+  LowQuad(uint64_t a, uint64_t b, uint64_t c, uint64_t d)
+      : digits{eightDigits(static_cast<uint32_t>(a)), eightDigits(static_cast<uint32_t>(b)),
+               eightDigits(static_cast<uint32_t>(c)), eightDigits(static_cast<uint32_t>(d))} {}
+  void store(int i, char* p) const {
+    store8(p, digits[static_cast<size_t>(i)]);
     p[8] = '\n';
   }
 };
 #endif
 
-void Writer::keep(Kept& kept, uint64_t high) {
-  kept.base = high * k8;
-  kept.length = digitCount(high);
-  kept.digits = (eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - kept.length))) +
-                0x3030303030303030u;
+Writer::Kept Writer::keepHigh(uint64_t high) {
+  const int length = digitCount(high);
+  const uint64_t digits = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - length));
+  return {high * k8, digits + 0x3030303030303030u, length};
 }
 
 // One line of the fast twin: the sign, then the kept digits and the last eight when the
@@ -119,17 +128,19 @@ void Writer::keep(Kept& kept, uint64_t high) {
 template <bool kSigns>
 char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   auto u = static_cast<uint64_t>(x);
-  if (kSigns && x < 0) {
-    *p++ = '-';
-    u = 0 - u;
+  if constexpr (kSigns) {  // no branch: signs may come in any order
+    const bool negative = x < 0;
+    *p = '-';
+    p += negative;
+    u = negative ? 0 - u : u;
   }
   if (u - kept.base >= k8) {
-    if (u < k8 || u >= k16) {
+    if (u - k8 >= k16 - k8) {
       p = formatUnsigned(p, u);
       *p = '\n';
       return p + 1;
     }
-    keep(kept, u / k8);
+    kept = keepHigh(u / k8);
   }
   std::memcpy(p, &kept.digits, 8);
   p += kept.length;
@@ -138,54 +149,61 @@ char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   return p + 9;
 }
 
-// Lines two at a time while both magnitudes lie in the kept range: then no division, and
-// the only branch is that test. A pair that leaves the range goes one line at a time until
-// one is kept again. Each store lands at or after the end of the line before it, so slack
-// written past a line's end is overwritten by the next; a line takes at most 1 + 8 + 16
-// bytes of room, within kLineRoom. kSigns: some value of the batch is negative.
+// Lines four at a time while all four magnitudes are in 10^8..10^16-1: each takes the kept
+// digits, kept afresh when it leaves their range, and the last eight of the four are
+// converted together. Four with another magnitude go one line at a time. Each store lands
+// at or after the end of the line before it, so slack written past a line's end is
+// overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within
+// kLineRoom. kSigns: some value of the batch is negative.
 template <bool kSigns>
 char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& keptOut) {
-  Kept kept = keptOut;
+  Kept kept = keptOut;  // in registers: its address is not taken
   size_t k = 0;
-  while (n - k >= 2) {
-    auto u0 = static_cast<uint64_t>(v[k]);
-    auto u1 = static_cast<uint64_t>(v[k + 1]);
-    bool negative0 = false;
-    bool negative1 = false;
-    if constexpr (kSigns) {
-      negative0 = v[k] < 0;
-      negative1 = v[k + 1] < 0;
-      u0 = negative0 ? 0 - u0 : u0;
-      u1 = negative1 ? 0 - u1 : u1;
+  for (; n - k >= 4; k += 4) {
+    std::array<uint64_t, 4> low{};
+    std::array<uint64_t, 4> digits{};
+    std::array<int, 4> length{};
+    std::array<bool, 4> negative{};
+    bool outside = false;
+    for (size_t i = 0; i < 4; ++i) {
+      auto u = static_cast<uint64_t>(v[k + i]);
+      if constexpr (kSigns) {
+        negative[i] = v[k + i] < 0;
+        u = negative[i] ? 0 - u : u;
+      }
+      low[i] = u - kept.base;
+      if (low[i] >= k8) {
+        if (u - k8 >= k16 - k8) {
+          outside = true;
+          break;
+        }
+        kept = keepHigh(u / k8);
+        low[i] = u - kept.base;
+      }
+      digits[i] = kept.digits;
+      length[i] = kept.length;
     }
-    const uint64_t low0 = u0 - kept.base;
-    const uint64_t low1 = u1 - kept.base;
-    if (low0 >= k8 || low1 >= k8) {
-      p = fastLine<kSigns>(p, v[k], kept);
-      ++k;
+    if (outside) {
+      Kept next = kept;
+      for (size_t i = 0; i < 4; ++i) p = fastLine<kSigns>(p, v[k + i], next);
+      kept = next;
       continue;
     }
-    const LowPair lows(low0, low1);
-    if constexpr (kSigns) {
-      *p = '-';
-      p += negative0;
+    const LowQuad lows(low[0], low[1], low[2], low[3]);
+    for (size_t i = 0; i < 4; ++i) {
+      if constexpr (kSigns) {
+        *p = '-';
+        p += negative[i];
+      }
+      std::memcpy(p, &digits[i], 8);
+      p += length[i];
+      lows.store(static_cast<int>(i), p);
+      p += 9;
     }
-    std::memcpy(p, &kept.digits, 8);
-    p += kept.length;
-    lows.storeFirst(p);
-    p += 9;
-    if constexpr (kSigns) {
-      *p = '-';
-      p += negative1;
-    }
-    std::memcpy(p, &kept.digits, 8);
-    p += kept.length;
-    lows.storeSecond(p);
-    p += 9;
-    k += 2;
   }
-  if (k < n) p = fastLine<kSigns>(p, v[k], kept);
-  keptOut = kept;
+  Kept next = kept;
+  for (; k < n; ++k) p = fastLine<kSigns>(p, v[k], next);
+  keptOut = next;
   return p;
 }
 

@@ -140,8 +140,8 @@ class Writer {
     uint64_t digits;
     int length;
   };
-  struct LowPair;
-  static void keep(Kept& kept, uint64_t high);
+  struct LowQuad;
+  static Kept keepHigh(uint64_t high);
   template <bool kSigns>
   static char* fastLine(char* p, int64_t x, Kept& kept);
   template <bool kSigns>
