@@ -66,21 +66,43 @@ char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
 // Quotient and remainder go into neighbouring lanes, the quotient in the lower one, which
 // holds the earlier characters; the last step forms tens | units << 8 as 256 w - 2559 tens.
 struct Writer::LowQuad {
+  struct Input {
+    __m128i ab;  // the four values in 64-bit lanes
+    __m128i cd;
+  };
+  static Input of(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    return {_mm_set_epi64x(static_cast<int64_t>(b), static_cast<int64_t>(a)),
+            _mm_set_epi64x(static_cast<int64_t>(d), static_cast<int64_t>(c))};
+  }
+  // v[0..3] less base, all four being non-negative.
+  static Input less(const int64_t* v, uint64_t base) {
+    const __m128i b = _mm_set1_epi64x(static_cast<int64_t>(base));
+    return {_mm_sub_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), b),
+            _mm_sub_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2)), b)};
+  }
+  // Whether all four are below 10^8: in each the high 32 bits below 1 and the low ones below
+  // 10^8, as unsigned numbers, which compare as signed ones once their top bits are flipped.
+  static bool below8(const Input& in) {
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set_epi32(1, k8, 1, k8), flip);
+    const __m128i ok = _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(in.ab, flip), limit),
+                                     _mm_cmplt_epi32(_mm_xor_si128(in.cd, flip), limit));
+    return _mm_movemask_epi8(ok) == 0xffff;
+  }
+
   __m128i first;   // the first line's characters in bytes 0..7, the second's in 8..15
   __m128i second;  // the third's and the fourth's
 
-  LowQuad(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-    const __m128i ab = _mm_set_epi64x(static_cast<int64_t>(b), static_cast<int64_t>(a));
-    const __m128i cd = _mm_set_epi64x(static_cast<int64_t>(d), static_cast<int64_t>(c));
-    const __m128i q4ab = quarter(ab);
-    const __m128i q4cd = quarter(cd);
-    const __m128i r4ab = _mm_sub_epi32(ab, _mm_mul_epu32(q4ab, _mm_set1_epi32(10000)));
-    const __m128i r4cd = _mm_sub_epi32(cd, _mm_mul_epu32(q4cd, _mm_set1_epi32(10000)));
+  explicit LowQuad(const Input& in) {
+    const __m128i q4ab = quarter(in.ab);
+    const __m128i q4cd = quarter(in.cd);
+    const __m128i r4ab = _mm_sub_epi32(in.ab, _mm_mul_epu32(q4ab, _mm_set1_epi32(10000)));
+    const __m128i r4cd = _mm_sub_epi32(in.cd, _mm_mul_epu32(q4cd, _mm_set1_epi32(10000)));
     // 16-bit lanes: a / 10^4, a % 10^4, b / 10^4, ..., d % 10^4.
     const __m128i by4 = _mm_or_si128(_mm_packs_epi32(q4ab, q4cd),
                                      _mm_slli_epi32(_mm_packs_epi32(r4ab, r4cd), 16));
     const __m128i q2 = _mm_srli_epi16(_mm_mulhi_epu16(by4, _mm_set1_epi16(5243)), 3);
-    const __m128i r2 = _mm_sub_epi16(by4, _mm_mullo_epi16(q2, _mm_set1_epi16(100)));
+    const __m128i r2 = _mm_sub_epi16(by4, _mm_mullo_epi16(q2, opaque(_mm_set1_epi16(100))));
     first = characters(_mm_unpacklo_epi16(q2, r2));
     second = characters(_mm_unpackhi_epi16(q2, r2));
   }
@@ -90,8 +112,17 @@ struct Writer::LowQuad {
   // Eight 2-digit groups to their sixteen characters.
   static __m128i characters(__m128i w) {
     const __m128i tens = _mm_mulhi_epu16(w, _mm_set1_epi16(6554));
-    const __m128i both = _mm_sub_epi16(_mm_slli_epi16(w, 8), _mm_mullo_epi16(tens, _mm_set1_epi16(2559)));
+    const __m128i both =
+        _mm_sub_epi16(_mm_slli_epi16(w, 8), _mm_mullo_epi16(tens, opaque(_mm_set1_epi16(2559))));
     return _mm_add_epi8(both, _mm_set1_epi8('0'));
+  }
+  // A constant the compiler cannot see: it would expand a multiply by it into shifts and
+  // adds, more instructions than the one multiply.
+  static __m128i opaque(__m128i c) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+x"(c));
+#endif
+    return c;
   }
   // Writes 16 bytes at p: line i's eight digits, its line end and slack.
   void store(int i, char* p) const {
@@ -104,11 +135,22 @@ struct Writer::LowQuad {
 #else
 // The same with the eight digits of each by multiply and shift in one word.
 struct Writer::LowQuad {
+  using Input = std::array<uint64_t, 4>;
+  static Input of(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return {a, b, c, d}; }
+  static Input less(const int64_t* v, uint64_t base) {
+    Input in{};
+    for (size_t i = 0; i < 4; ++i) in[i] = static_cast<uint64_t>(v[i]) - base;
+    return in;
+  }
+  static bool below8(const Input& in) {
+    return std::max(std::max(in[0], in[1]), std::max(in[2], in[3])) < k8;
+  }
+
   std::array<uint64_t, 4> digits;
 
-  LowQuad(uint64_t a, uint64_t b, uint64_t c, uint64_t d)
-      : digits{eightDigits(static_cast<uint32_t>(a)), eightDigits(static_cast<uint32_t>(b)),
-               eightDigits(static_cast<uint32_t>(c)), eightDigits(static_cast<uint32_t>(d))} {}
+  explicit LowQuad(const Input& in)
+      : digits{eightDigits(static_cast<uint32_t>(in[0])), eightDigits(static_cast<uint32_t>(in[1])),
+               eightDigits(static_cast<uint32_t>(in[2])), eightDigits(static_cast<uint32_t>(in[3]))} {}
   void store(int i, char* p) const {
     store8(p, digits[static_cast<size_t>(i)]);
     p[8] = '\n';
@@ -149,54 +191,81 @@ char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   return p + 9;
 }
 
-// Lines four at a time while all four magnitudes are in 10^8..10^16-1: each takes the kept
-// digits, kept afresh when it leaves their range, and the last eight of the four are
-// converted together. Four with another magnitude go one line at a time. Each store lands
-// at or after the end of the line before it, so slack written past a line's end is
-// overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within
-// kLineRoom. kSigns: some value of the batch is negative.
+// Four lines whose magnitudes are in 10^8..10^16-1 but not all in the kept range: each
+// takes the kept digits, kept afresh where it leaves their range, and the last eight of the
+// four are converted together. Other magnitudes among them: one line at a time.
+template <bool kSigns>
+char* Writer::mixedFour(char* p, const int64_t* v, Kept& kept) {
+  std::array<uint64_t, 4> low{};
+  std::array<Kept, 4> high{};
+  std::array<bool, 4> negative{};
+  for (size_t i = 0; i < 4; ++i) {
+    auto u = static_cast<uint64_t>(v[i]);
+    if constexpr (kSigns) {
+      negative[i] = v[i] < 0;
+      u = negative[i] ? 0 - u : u;
+    }
+    if (u - kept.base >= k8) {
+      if (u - k8 >= k16 - k8) {
+        for (size_t j = 0; j < 4; ++j) p = fastLine<kSigns>(p, v[j], kept);
+        return p;
+      }
+      kept = keepHigh(u / k8);
+    }
+    low[i] = u - kept.base;
+    high[i] = kept;
+  }
+  const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
+  for (size_t i = 0; i < 4; ++i) {
+    if constexpr (kSigns) {
+      *p = '-';
+      p += negative[i];
+    }
+    std::memcpy(p, &high[i].digits, 8);
+    p += high[i].length;
+    lows.store(static_cast<int>(i), p);
+    p += 9;
+  }
+  return p;
+}
+
+// Lines four at a time. When all four magnitudes lie in the kept range (the usual case for
+// close values) there is no division and no branch but that test; the last eight of the
+// four are converted together. Each store lands at or after the end of the line before it,
+// so slack written past a line's end is overwritten by the next; a line takes at most
+// 1 + 8 + 16 bytes of room, within kLineRoom. kSigns: some value of the batch is negative.
 template <bool kSigns>
 char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& keptOut) {
   Kept kept = keptOut;  // in registers: its address is not taken
   size_t k = 0;
   for (; n - k >= 4; k += 4) {
-    std::array<uint64_t, 4> low{};
-    std::array<uint64_t, 4> digits{};
-    std::array<int, 4> length{};
     std::array<bool, 4> negative{};
-    bool outside = false;
-    for (size_t i = 0; i < 4; ++i) {
-      auto u = static_cast<uint64_t>(v[k + i]);
-      if constexpr (kSigns) {
+    LowQuad::Input low{};
+    if constexpr (kSigns) {
+      std::array<uint64_t, 4> u{};
+      for (size_t i = 0; i < 4; ++i) {
         negative[i] = v[k + i] < 0;
-        u = negative[i] ? 0 - u : u;
+        u[i] = static_cast<uint64_t>(v[k + i]);
+        u[i] = (negative[i] ? 0 - u[i] : u[i]) - kept.base;
       }
-      low[i] = u - kept.base;
-      if (low[i] >= k8) {
-        if (u - k8 >= k16 - k8) {
-          outside = true;
-          break;
-        }
-        kept = keepHigh(u / k8);
-        low[i] = u - kept.base;
-      }
-      digits[i] = kept.digits;
-      length[i] = kept.length;
+      low = LowQuad::of(u[0], u[1], u[2], u[3]);
+    } else {
+      low = LowQuad::less(v + k, kept.base);
     }
-    if (outside) {
+    if (!LowQuad::below8(low)) {
       Kept next = kept;
-      for (size_t i = 0; i < 4; ++i) p = fastLine<kSigns>(p, v[k + i], next);
+      p = mixedFour<kSigns>(p, v + k, next);
       kept = next;
       continue;
     }
-    const LowQuad lows(low[0], low[1], low[2], low[3]);
+    const LowQuad lows(low);
     for (size_t i = 0; i < 4; ++i) {
       if constexpr (kSigns) {
         *p = '-';
         p += negative[i];
       }
-      std::memcpy(p, &digits[i], 8);
-      p += length[i];
+      std::memcpy(p, &kept.digits, 8);
+      p += kept.length;
       lows.store(static_cast<int>(i), p);
       p += 9;
     }

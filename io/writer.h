@@ -145,6 +145,8 @@ class Writer {
   template <bool kSigns>
   static char* fastLine(char* p, int64_t x, Kept& kept);
   template <bool kSigns>
+  static char* mixedFour(char* p, const int64_t* v, Kept& kept);
+  template <bool kSigns>
   static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
   static char* portableLines(char* p, const int64_t* v, size_t n);
 
