@@ -71,8 +71,11 @@ struct Writer::LowQuad {
     __m128i cd;
   };
   static Input of(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-    return {_mm_set_epi64x(static_cast<int64_t>(b), static_cast<int64_t>(a)),
-            _mm_set_epi64x(static_cast<int64_t>(d), static_cast<int64_t>(c))};
+    return {pair(a, b), pair(c, d)};
+  }
+  static __m128i pair(uint64_t a, uint64_t b) {
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(a)),
+                              _mm_cvtsi64_si128(static_cast<int64_t>(b)));
   }
   // v[0..3] less base, all four being non-negative.
   static Input less(const int64_t* v, uint64_t base) {
@@ -124,6 +127,18 @@ struct Writer::LowQuad {
 #endif
     return c;
   }
+  // How many of line i's eight characters lead as '0's (8 for a value of 0).
+  int zeros(int i) const {
+    const __m128i v = i < 2 ? first : second;
+    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))));
+    // Bit j of the mask is character j; past the eighth a bit that is clear.
+    return std::countr_zero(~(mask >> (8 * (i & 1))) | 0x100u);
+  }
+  // Line i's characters, the first in the lowest byte.
+  uint64_t word(int i) const {
+    const __m128i v = i < 2 ? first : second;
+    return static_cast<uint64_t>(_mm_cvtsi128_si64((i & 1) == 0 ? v : _mm_unpackhi_epi64(v, v)));
+  }
   // Writes 16 bytes at p: line i's eight digits, its line end and slack.
   void store(int i, char* p) const {
     const __m128i v = i < 2 ? first : second;
@@ -146,13 +161,20 @@ struct Writer::LowQuad {
     return std::max(std::max(in[0], in[1]), std::max(in[2], in[3])) < k8;
   }
 
-  std::array<uint64_t, 4> digits;
+  std::array<uint64_t, 4> words;  // the characters of each, the first in the lowest byte
 
-  explicit LowQuad(const Input& in)
-      : digits{eightDigits(static_cast<uint32_t>(in[0])), eightDigits(static_cast<uint32_t>(in[1])),
-               eightDigits(static_cast<uint32_t>(in[2])), eightDigits(static_cast<uint32_t>(in[3]))} {}
+  explicit LowQuad(const Input& in) : words{} {
+    for (size_t i = 0; i < 4; ++i) {
+      words[i] = eightDigits(static_cast<uint32_t>(in[i])) + 0x3030303030303030u;
+    }
+  }
+  uint64_t word(int i) const { return words[static_cast<size_t>(i)]; }
+  int zeros(int i) const {
+    const uint64_t digits = words[static_cast<size_t>(i)] - 0x3030303030303030u;
+    return digits == 0 ? 8 : std::countr_zero(digits) / 8;
+  }
   void store(int i, char* p) const {
-    store8(p, digits[static_cast<size_t>(i)]);
+    std::memcpy(p, &words[static_cast<size_t>(i)], 8);
     p[8] = '\n';
   }
 };
@@ -167,15 +189,11 @@ Writer::Kept Writer::keepHigh(uint64_t high) {
 // One line of the fast twin: the sign, then the kept digits and the last eight when the
 // magnitude lies in the kept range, after keeping its own when it is in 10^8..10^16-1;
 // other magnitudes whole. Writes at most kLineRoom bytes.
-template <bool kSigns>
 char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
-  auto u = static_cast<uint64_t>(x);
-  if constexpr (kSigns) {  // no branch: signs may come in any order
-    const bool negative = x < 0;
-    *p = '-';
-    p += negative;
-    u = negative ? 0 - u : u;
-  }
+  const bool negative = x < 0;  // no branch: signs may come in any order
+  *p = '-';
+  p += negative;
+  const uint64_t u = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
   if (u - kept.base >= k8) {
     if (u - k8 >= k16 - k8) {
       p = formatUnsigned(p, u);
@@ -191,108 +209,102 @@ char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   return p + 9;
 }
 
-// Four lines whose magnitudes are in 10^8..10^16-1 but not all in the kept range: each
-// takes the kept digits, kept afresh where it leaves their range, and the last eight of the
-// four are converted together. Other magnitudes among them: one line at a time.
-template <bool kSigns>
-char* Writer::mixedFour(char* p, const int64_t* v, Kept& kept) {
-  std::array<uint64_t, 4> low{};
-  std::array<Kept, 4> high{};
+// Four lines of any values, without a branch when all magnitudes are below 10^16: each is
+// high * 10^8 + low, and the eight digits of the four highs and of the four lows are
+// converted together. A line shows its high's characters from the first that is not a
+// leading zero (none when high is 0), then low's, all eight after a high and from the
+// first significant one without. The kept digits become the last line's high, if it has
+// one. Four with a larger magnitude go one line at a time. Writes at most kLineRoom bytes
+// a line.
+char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
   std::array<bool, 4> negative{};
+  std::array<uint64_t, 4> high{};
+  std::array<uint64_t, 4> low{};
+  bool large = false;
   for (size_t i = 0; i < 4; ++i) {
-    auto u = static_cast<uint64_t>(v[i]);
-    if constexpr (kSigns) {
-      negative[i] = v[i] < 0;
-      u = negative[i] ? 0 - u : u;
-    }
-    if (u - kept.base >= k8) {
-      if (u - k8 >= k16 - k8) {
-        for (size_t j = 0; j < 4; ++j) p = fastLine<kSigns>(p, v[j], kept);
-        return p;
-      }
-      kept = keepHigh(u / k8);
-    }
-    low[i] = u - kept.base;
-    high[i] = kept;
+    negative[i] = v[i] < 0;
+    const uint64_t u = negative[i] ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
+    large |= u >= k16;
+    high[i] = u / k8;
+    low[i] = u - high[i] * k8;
   }
+  if (large) {
+    for (size_t i = 0; i < 4; ++i) p = fastLine(p, v[i], kept);
+    return p;
+  }
+  const LowQuad highs(LowQuad::of(high[0], high[1], high[2], high[3]));
   const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
+  int highLength = 0;
+  uint64_t highWord = 0;
   for (size_t i = 0; i < 4; ++i) {
-    if constexpr (kSigns) {
-      *p = '-';
-      p += negative[i];
+    *p = '-';
+    p += negative[i];
+    // Leading zeros of high, then of low when high is 0; at least one character.
+    int highZeros = 8;
+    if (high[i] != 0) {
+      int len = 1;
+      for (uint64_t t = 10; t < k8; t *= 10) len += high[i] >= t;
+      highZeros = 8 - len;
     }
-    std::memcpy(p, &high[i].digits, 8);
-    p += high[i].length;
-    lows.store(static_cast<int>(i), p);
-    p += 9;
+    int lowZeros = 0;
+    if (high[i] == 0) {
+      int len = 1;
+      for (uint64_t t = 10; t < k8; t *= 10) len += low[i] >= t;
+      lowZeros = 8 - len;
+    }
+    highLength = 8 - highZeros;
+    highWord = highs.word(static_cast<int>(i)) >> ((8 * highZeros) & 63);
+    if (high[i] != 0) {
+      std::memcpy(p, &highWord, 8);
+      p += highLength;
+    }
+    const uint64_t lowWord = lows.word(static_cast<int>(i)) >> (8 * lowZeros);
+    std::memcpy(p, &lowWord, 8);
+    p[8 - lowZeros] = '\n';
+    p += 9 - lowZeros;
   }
+  if (high[3] != 0) kept = {high[3] * k8, highWord, highLength};
   return p;
 }
 
-// Lines four at a time. When all four magnitudes lie in the kept range (the usual case for
-// close values) there is no division and no branch but that test; the last eight of the
-// four are converted together. Each store lands at or after the end of the line before it,
-// so slack written past a line's end is overwritten by the next; a line takes at most
-// 1 + 8 + 16 bytes of room, within kLineRoom. kSigns: some value of the batch is negative.
-template <bool kSigns>
+// Lines four at a time. When all four values lie in the kept range (the usual case for
+// close values; never a negative one, as the range is within 10^8..10^16+10^8) there is no
+// division and no branch but that test; the last eight of the four are converted together.
+// Each store lands at or after the end of the line before it, so slack written past a
+// line's end is overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room,
+// within kLineRoom.
 char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& keptOut) {
   Kept kept = keptOut;  // in registers: its address is not taken
   size_t k = 0;
   for (; n - k >= 4; k += 4) {
-    std::array<bool, 4> negative{};
-    LowQuad::Input low{};
-    if constexpr (kSigns) {
-      std::array<uint64_t, 4> u{};
-      for (size_t i = 0; i < 4; ++i) {
-        negative[i] = v[k + i] < 0;
-        u[i] = static_cast<uint64_t>(v[k + i]);
-        u[i] = (negative[i] ? 0 - u[i] : u[i]) - kept.base;
-      }
-      low = LowQuad::of(u[0], u[1], u[2], u[3]);
-    } else {
-      low = LowQuad::less(v + k, kept.base);
-    }
+    const LowQuad::Input low = LowQuad::less(v + k, kept.base);
     if (!LowQuad::below8(low)) {
       Kept next = kept;
-      p = mixedFour<kSigns>(p, v + k, next);
+      p = anyFour(p, v + k, next);
       kept = next;
       continue;
     }
     const LowQuad lows(low);
-    for (size_t i = 0; i < 4; ++i) {
-      if constexpr (kSigns) {
-        *p = '-';
-        p += negative[i];
-      }
+    for (int i = 0; i < 4; ++i) {
       std::memcpy(p, &kept.digits, 8);
       p += kept.length;
-      lows.store(static_cast<int>(i), p);
+      lows.store(i, p);
       p += 9;
     }
   }
   Kept next = kept;
-  for (; k < n; ++k) p = fastLine<kSigns>(p, v[k], next);
+  for (; k < n; ++k) p = fastLine(p, v[k], next);
   keptOut = next;
   return p;
 }
 
 void Writer::putLines(const int64_t* v, size_t count) {
   const bool fast = kind_ == Kind::fast && std::endian::native == std::endian::little;
-  // Whether any value is negative, once for the batch: then the sign is no branch per line.
-  uint64_t bits = 0;
-  for (size_t k = 0; k < count; ++k) bits |= static_cast<uint64_t>(v[k]);
-  const bool signs = (bits >> 63) != 0;
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
     const size_t run = fit < count ? fit : count;
-    if (!fast) {
-      cur_ = portableLines(cur_, v, run);
-    } else if (signs) {
-      cur_ = fastLines<true>(cur_, v, run, kept_);
-    } else {
-      cur_ = fastLines<false>(cur_, v, run, kept_);
-    }
+    cur_ = fast ? fastLines(cur_, v, run, kept_) : portableLines(cur_, v, run);
     v += run;
     count -= run;
   }

@@ -142,11 +142,8 @@ class Writer {
   };
   struct LowQuad;
   static Kept keepHigh(uint64_t high);
-  template <bool kSigns>
   static char* fastLine(char* p, int64_t x, Kept& kept);
-  template <bool kSigns>
-  static char* mixedFour(char* p, const int64_t* v, Kept& kept);
-  template <bool kSigns>
+  static char* anyFour(char* p, const int64_t* v, Kept& kept);
   static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
   static char* portableLines(char* p, const int64_t* v, size_t n);
 
@@ -160,9 +157,9 @@ class Writer {
   char* end_;
   bool failed_ = false;
   Kind kind_ = Kind::fast;
-  // Nothing kept yet: a base above every magnitude (the largest is 2^63), so that no u lies
-  // in base..base+10^8-1 and u - base, wrapping, is at least 10^8.
-  Kept kept_ = {(uint64_t{1} << 63) + 1, 0, 0};
+  // At first the digits of 10^8..2*10^8-1 ("1"): the fast test needs a range within
+  // 10^8..10^16-1, where no negative value can lie.
+  Kept kept_ = {100000000, 0x3030303030303031u, 1};
 };
 
 }  // namespace io
