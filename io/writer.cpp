@@ -267,34 +267,43 @@ char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
   return p;
 }
 
-// Lines four at a time. When all four values lie in the kept range (the usual case for
-// close values; never a negative one, as the range is within 10^8..10^16+10^8) there is no
-// division and no branch but that test; the last eight of the four are converted together.
-// Each store lands at or after the end of the line before it, so slack written past a
-// line's end is overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room,
-// within kLineRoom.
-char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& keptOut) {
-  Kept kept = keptOut;  // in registers: its address is not taken
-  size_t k = 0;
+// Four lines at a time while all four values lie in the kept range: then there is no
+// division and no branch but that test, and the last eight digits of the four are converted
+// together. Stops before four that are not all in the range (never a negative value, as the
+// range is within 10^8..10^16+10^8).
+Writer::Run Writer::keptRun(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept) {
+  const uint64_t base = kept.base;
+  const uint64_t digits = kept.digits;
+  const size_t length = static_cast<size_t>(kept.length);
   for (; n - k >= 4; k += 4) {
-    const LowQuad::Input low = LowQuad::less(v + k, kept.base);
-    if (!LowQuad::below8(low)) {
-      Kept next = kept;
-      p = anyFour(p, v + k, next);
-      kept = next;
-      continue;
-    }
+    const LowQuad::Input low = LowQuad::less(v + k, base);
+    if (!LowQuad::below8(low)) break;
     const LowQuad lows(low);
     for (int i = 0; i < 4; ++i) {
-      std::memcpy(p, &kept.digits, 8);
-      p += kept.length;
+      std::memcpy(p, &digits, 8);
+      p += length;
       lows.store(i, p);
       p += 9;
     }
   }
-  Kept next = kept;
-  for (; k < n; ++k) p = fastLine(p, v[k], next);
-  keptOut = next;
+  return {p, k};
+}
+
+// Runs of four in the kept range, and the four that end each run by anyFour, which keeps new
+// digits; the last lines one at a time. Each store lands at or after the end of the line
+// before it, so slack written past a line's end is overwritten by the next; a line takes at
+// most 1 + 8 + 16 bytes of room, within kLineRoom.
+char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
+  size_t k = 0;
+  while (n - k >= 4) {
+    const Run run = keptRun(p, v, k, n, kept);
+    p = run.p;
+    k = run.k;
+    if (n - k < 4) break;
+    p = anyFour(p, v + k, kept);
+    k += 4;
+  }
+  for (; k < n; ++k) p = fastLine(p, v[k], kept);
   return p;
 }
 

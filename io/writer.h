@@ -144,6 +144,11 @@ class Writer {
   static Kept keepHigh(uint64_t high);
   static char* fastLine(char* p, int64_t x, Kept& kept);
   static char* anyFour(char* p, const int64_t* v, Kept& kept);
+  struct Run {
+    char* p;
+    size_t k;
+  };
+  static Run keptRun(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept);
   static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
   static char* portableLines(char* p, const int64_t* v, size_t n);
 
