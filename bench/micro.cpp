@@ -152,8 +152,9 @@ BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
 // Lines as isosceles writes them, in batches of isosceles::kBatch into /dev/null: 0 answers
 // of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
-// the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four batches of values, in cache as the program's answers
-// are, written kTokens / 4 / kBatch times an iteration.
+// the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
+// batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
+// iteration.
 void BM_formatLines(benchmark::State& state) {
   const int64_t shape = state.range(0);
   tools::Random rng{8};

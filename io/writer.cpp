@@ -4,7 +4,7 @@
 #include <array>
 #include <cerrno>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #include <emmintrin.h>
 #define IO_WRITER_SSE2 1
 #endif
@@ -53,18 +53,18 @@ char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
 }
 
 #ifdef IO_WRITER_SSE2
-// The last eight digits of four lines, each value below 10^8, as characters, each stored
-// with its line end as 16 bytes. The divisions are multiplies by reciprocals, rounded up,
-// that stay exact over the range:
-// - x / 10^4 as (x * 109951163) >> 40, 109951163 = ceil(2^40 / 10^4): the product is above
-//   x / 10^4 by less than 10^8 * 2224 / 2^40 < 10^-3 / 4, less than the gap from x / 10^4 to
-//   the next integer (at least 10^-4);
-// - each 4-digit group v / 100 as ((v * 5243) >> 16) >> 3, 5243 = ceil(2^19 / 100): above
-//   by at most 9999 * 12 / 2^19 < 0.01, the gap;
-// - each 2-digit group w / 10 as (w * 6554) >> 16, 6554 = ceil(2^16 / 10): above by at most
-//   99 * 4 / 2^16 < 0.1.
+// The eight digits (leading zeros too) of four values below 10^8 at once, as characters,
+// each line stored with its line end as 16 bytes. Each division by d is a multiply by a
+// reciprocal rounded up and a shift, exact while the excess stays below 1/d (v / d is then
+// at least that far below the next integer):
+// - x / 10^4 as (x * 109951163) >> 40, 109951163 * 10^4 = 2^40 + 2224: an excess of
+//   x * 2224 / (10^4 * 2^40) < 2.1e-5 for x < 10^8;
+// - each 4-digit group v / 100 as ((v * 5243) >> 16) >> 3, 5243 * 100 = 2^19 + 12: an
+//   excess below 9999 * 12 / (100 * 2^19) < 0.003;
+// - each 2-digit group w / 10 as (w * 6554) >> 16, 6554 * 10 = 2^16 + 4: below 0.001.
 // Quotient and remainder go into neighbouring lanes, the quotient in the lower one, which
 // holds the earlier characters; the last step forms tens | units << 8 as 256 w - 2559 tens.
+// A test converts every 4-digit group in every place.
 struct Writer::LowQuad {
   struct Input {
     __m128i ab;  // the four values in 64-bit lanes
@@ -87,7 +87,8 @@ struct Writer::LowQuad {
   // 10^8, as unsigned numbers, which compare as signed ones once their top bits are flipped.
   static bool below8(const Input& in) {
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i limit = _mm_xor_si128(_mm_set_epi32(1, k8, 1, k8), flip);
+    const __m128i limit =
+        _mm_xor_si128(_mm_set_epi32(1, static_cast<int>(k8), 1, static_cast<int>(k8)), flip);
     const __m128i ok = _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(in.ab, flip), limit),
                                      _mm_cmplt_epi32(_mm_xor_si128(in.cd, flip), limit));
     return _mm_movemask_epi8(ok) == 0xffff;
@@ -102,8 +103,8 @@ struct Writer::LowQuad {
     const __m128i r4ab = _mm_sub_epi32(in.ab, _mm_mul_epu32(q4ab, _mm_set1_epi32(10000)));
     const __m128i r4cd = _mm_sub_epi32(in.cd, _mm_mul_epu32(q4cd, _mm_set1_epi32(10000)));
     // 16-bit lanes: a / 10^4, a % 10^4, b / 10^4, ..., d % 10^4.
-    const __m128i by4 = _mm_or_si128(_mm_packs_epi32(q4ab, q4cd),
-                                     _mm_slli_epi32(_mm_packs_epi32(r4ab, r4cd), 16));
+    const __m128i by4 =
+        _mm_or_si128(_mm_packs_epi32(q4ab, q4cd), _mm_slli_epi32(_mm_packs_epi32(r4ab, r4cd), 16));
     const __m128i q2 = _mm_srli_epi16(_mm_mulhi_epu16(by4, _mm_set1_epi16(5243)), 3);
     const __m128i r2 = _mm_sub_epi16(by4, _mm_mullo_epi16(q2, opaque(_mm_set1_epi16(100))));
     first = characters(_mm_unpacklo_epi16(q2, r2));
@@ -127,13 +128,6 @@ struct Writer::LowQuad {
 #endif
     return c;
   }
-  // How many of line i's eight characters lead as '0's (8 for a value of 0).
-  int zeros(int i) const {
-    const __m128i v = i < 2 ? first : second;
-    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))));
-    // Bit j of the mask is character j; past the eighth a bit that is clear.
-    return std::countr_zero(~(mask >> (8 * (i & 1))) | 0x100u);
-  }
   // Line i's characters, the first in the lowest byte.
   uint64_t word(int i) const {
     const __m128i v = i < 2 ? first : second;
@@ -148,7 +142,7 @@ struct Writer::LowQuad {
   }
 };
 #else
-// The same with the eight digits of each by multiply and shift in one word.
+// Elsewhere the same, the eight digits of each by multiply and shift in one word.
 struct Writer::LowQuad {
   using Input = std::array<uint64_t, 4>;
   static Input of(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return {a, b, c, d}; }
@@ -169,16 +163,21 @@ struct Writer::LowQuad {
     }
   }
   uint64_t word(int i) const { return words[static_cast<size_t>(i)]; }
-  int zeros(int i) const {
-    const uint64_t digits = words[static_cast<size_t>(i)] - 0x3030303030303030u;
-    return digits == 0 ? 8 : std::countr_zero(digits) / 8;
-  }
   void store(int i, char* p) const {
     std::memcpy(p, &words[static_cast<size_t>(i)], 8);
     p[8] = '\n';
   }
 };
 #endif
+
+// The number of digits of x < 10^8 (1 for 0): one compare for each power of ten, which
+// become flag adds, with no table and no bit scan, so that the next line's place is known
+// early.
+int Writer::digitsBelow8(uint64_t x) {
+  int n = 1;
+  for (uint64_t t = 10; t < k8; t *= 10) n += static_cast<int>(x >= t);
+  return n;
+}
 
 Writer::Kept Writer::keepHigh(uint64_t high) {
   const int length = digitCount(high);
@@ -209,13 +208,12 @@ char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   return p + 9;
 }
 
-// Four lines of any values, without a branch when all magnitudes are below 10^16: each is
-// high * 10^8 + low, and the eight digits of the four highs and of the four lows are
-// converted together. A line shows its high's characters from the first that is not a
-// leading zero (none when high is 0), then low's, all eight after a high and from the
-// first significant one without. The kept digits become the last line's high, if it has
-// one. Four with a larger magnitude go one line at a time. Writes at most kLineRoom bytes
-// a line.
+// Four lines of any values whose magnitudes are below 10^16: each is high * 10^8 + low, and
+// the eight digits of the four highs and of the four lows are converted together. A line
+// with a high shows its digits from the first significant one, then all eight of low; one
+// without, low's from its first significant one. The sign takes no branch. The kept digits
+// become the last line's high, if it has one. Four with a larger magnitude go one line at
+// a time. Writes at most kLineRoom bytes a line.
 char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
   std::array<bool, 4> negative{};
   std::array<uint64_t, 4> high{};
@@ -239,29 +237,21 @@ char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
   for (size_t i = 0; i < 4; ++i) {
     *p = '-';
     p += negative[i];
-    // Leading zeros of high, then of low when high is 0; at least one character.
-    int highZeros = 8;
-    if (high[i] != 0) {
-      int len = 1;
-      for (uint64_t t = 10; t < k8; t *= 10) len += high[i] >= t;
-      highZeros = 8 - len;
-    }
-    int lowZeros = 0;
-    if (high[i] == 0) {
-      int len = 1;
-      for (uint64_t t = 10; t < k8; t *= 10) len += low[i] >= t;
-      lowZeros = 8 - len;
-    }
-    highLength = 8 - highZeros;
-    highWord = highs.word(static_cast<int>(i)) >> ((8 * highZeros) & 63);
-    if (high[i] != 0) {
+    const int line = static_cast<int>(i);
+    if (high[i] != 0) {  // the high's digits from its first significant one, all eight of low
+      highLength = digitsBelow8(high[i]);
+      highWord = highs.word(line) >> (8 * (8 - highLength));
       std::memcpy(p, &highWord, 8);
       p += highLength;
+      lows.store(line, p);
+      p += 9;
+    } else {  // low's digits from its first significant one
+      const int length = digitsBelow8(low[i]);
+      const uint64_t word = lows.word(line) >> (8 * (8 - length));
+      std::memcpy(p, &word, 8);
+      p[length] = '\n';
+      p += length + 1;
     }
-    const uint64_t lowWord = lows.word(static_cast<int>(i)) >> (8 * lowZeros);
-    std::memcpy(p, &lowWord, 8);
-    p[8 - lowZeros] = '\n';
-    p += 9 - lowZeros;
   }
   if (high[3] != 0) kept = {high[3] * k8, highWord, highLength};
   return p;

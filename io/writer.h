@@ -47,7 +47,8 @@ class Writer {
 
   // Which twin formats: the fast one unless a test compares them. The portable twin prints
   // each number digit by digit; the fast one keeps the digits above the last eight from line
-  // to line and, with SSE2, converts the last eight of two lines at once.
+  // to line and converts the last eight of four lines together (with SSE2 on x86-64; by
+  // word arithmetic on other little-endian machines; big-endian ones take the portable).
   enum class Kind : uint8_t { portable, fast };
   void setKind(Kind kind) { kind_ = kind; }
 
@@ -59,8 +60,8 @@ class Writer {
   void putLine(int64_t v) { putLines(&v, 1); }
   // A line for each of v[0..count-1]. Keeps the digits above the last eight of the previous
   // value, so that a run of close values (counts that move a little per line) formats them
-  // once; the cursor and the kept digits stay in registers for the run. About 2 ns a line
-  // for such a run, as for any one number beyond it.
+  // once, and formats four lines at a time. About 2 ns a line for such values on x86-64;
+  // other values cost about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -132,15 +133,17 @@ class Writer {
   static char* formatSignedPortable(char* p, int64_t v);
   static char* formatPortable(char* out, uint64_t u);
 
-  // The digits above the last eight of a value in 10^8..10^16-1, kept from line to line:
-  // base is those digits times 10^8, so that u lies in the kept range exactly when
-  // u - base < 10^8 (unsigned); digits are their characters (8-byte store, `length` used).
+  // The fast twin (io/writer.cpp). Kept: the digits above the last eight of a value in
+  // 10^8..10^16-1, from line to line: base is them times 10^8, so that u lies in the kept
+  // range exactly when u - base < 10^8 (unsigned); digits are their characters, the first in
+  // the lowest byte (stored as 8 bytes, `length` of them used).
   struct Kept {
     uint64_t base;
     uint64_t digits;
     int length;
   };
   struct LowQuad;
+  static int digitsBelow8(uint64_t x);
   static Kept keepHigh(uint64_t high);
   static char* fastLine(char* p, int64_t x, Kept& kept);
   static char* anyFour(char* p, const int64_t* v, Kept& kept);
