@@ -179,6 +179,7 @@ int Writer::digitsBelow8(uint64_t x) {
   return n;
 }
 
+// What is kept for a high in 1..10^8-1: its characters from the first significant one.
 Writer::Kept Writer::keepHigh(uint64_t high) {
   const int length = digitCount(high);
   const uint64_t digits = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - length));
