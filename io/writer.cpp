@@ -209,27 +209,33 @@ char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
   return p + 9;
 }
 
-// Four lines of any values whose magnitudes are below 10^16: each is high * 10^8 + low, and
-// the eight digits of the four highs and of the four lows are converted together. A line
-// with a high shows its digits from the first significant one, then all eight of low; one
-// without, low's from its first significant one. The sign takes no branch. The kept digits
-// become the last line's high, if it has one. Four with a larger magnitude go one line at
-// a time. Writes at most kLineRoom bytes a line.
-char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
-  std::array<bool, 4> negative{};
-  std::array<uint64_t, 4> high{};
-  std::array<uint64_t, 4> low{};
-  bool large = false;
+// Four lines whose magnitudes u are below 10^8: each one's eight digits converted together,
+// shown from the first significant one.
+char* Writer::shortFour(char* p, const Four& negative, const Magnitudes& u) {
+  const LowQuad lows(LowQuad::of(u[0], u[1], u[2], u[3]));
   for (size_t i = 0; i < 4; ++i) {
-    negative[i] = v[i] < 0;
-    const uint64_t u = negative[i] ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
-    large |= u >= k16;
-    high[i] = u / k8;
-    low[i] = u - high[i] * k8;
+    *p = '-';
+    p += negative[i];
+    const int length = digitsBelow8(u[i]);
+    const uint64_t word = lows.word(static_cast<int>(i)) >> (8 * (8 - length));
+    std::memcpy(p, &word, 8);
+    p[length] = '\n';
+    p += length + 1;
   }
-  if (large) {
-    for (size_t i = 0; i < 4; ++i) p = fastLine(p, v[i], kept);
-    return p;
+  return p;
+}
+
+// Four lines whose magnitudes are below 10^16: each is high * 10^8 + low, and the eight
+// digits of the four highs and of the four lows are converted together. A line with a high
+// shows its digits from the first significant one, then all eight of low; one without,
+// low's from its first significant one. The kept digits become the last line's high, if it
+// has one.
+char* Writer::middleFour(char* p, const Four& negative, const Magnitudes& u, Kept& kept) {
+  Magnitudes high{};
+  Magnitudes low{};
+  for (size_t i = 0; i < 4; ++i) {
+    high[i] = u[i] / k8;
+    low[i] = u[i] - high[i] * k8;
   }
   const LowQuad highs(LowQuad::of(high[0], high[1], high[2], high[3]));
   const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
@@ -255,6 +261,58 @@ char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
     }
   }
   if (high[3] != 0) kept = {high[3] * k8, highWord, highLength};
+  return p;
+}
+
+// Four lines whose magnitudes are 10^16 or more: each is top * 10^16 + middle * 10^8 + low
+// with top in 1..922; the four middles and the four lows converted together, top's one to
+// three digits by division.
+char* Writer::longFour(char* p, const Four& negative, const Magnitudes& u) {
+  Magnitudes top{};
+  Magnitudes middle{};
+  Magnitudes low{};
+  for (size_t i = 0; i < 4; ++i) {
+    top[i] = u[i] / k16;
+    const uint64_t rest = u[i] - top[i] * k16;
+    middle[i] = rest / k8;
+    low[i] = rest - middle[i] * k8;
+  }
+  const LowQuad middles(LowQuad::of(middle[0], middle[1], middle[2], middle[3]));
+  const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
+  for (size_t i = 0; i < 4; ++i) {
+    *p = '-';
+    p += negative[i];
+    const uint64_t t = top[i];
+    const int length = 1 + static_cast<int>(t >= 10) + static_cast<int>(t >= 100);
+    const uint64_t digits = (t / 100 | (t / 10 % 10) << 8 | (t % 10) << 16) + 0x303030u;
+    const uint64_t word = digits >> (8 * (3 - length));
+    std::memcpy(p, &word, 8);
+    p += length;
+    const uint64_t middleWord = middles.word(static_cast<int>(i));
+    std::memcpy(p, &middleWord, 8);
+    lows.store(static_cast<int>(i), p + 8);
+    p += 17;
+  }
+  return p;
+}
+
+// Four lines of any values, by the widths of their magnitudes: all below 10^8, all below
+// 10^16, or all from 10^16 up, each with its digits converted four at a time; a mix of the
+// last two one line at a time. Signs take no branch. Each writes at most kLineRoom bytes a
+// line.
+char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
+  Four negative{};
+  Magnitudes u{};
+  for (size_t i = 0; i < 4; ++i) {
+    negative[i] = v[i] < 0;
+    u[i] = negative[i] ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
+  }
+  const uint64_t least = std::min(std::min(u[0], u[1]), std::min(u[2], u[3]));
+  const uint64_t most = std::max(std::max(u[0], u[1]), std::max(u[2], u[3]));
+  if (most < k8) return shortFour(p, negative, u);
+  if (most < k16) return middleFour(p, negative, u, kept);
+  if (least >= k16) return longFour(p, negative, u);
+  for (size_t i = 0; i < 4; ++i) p = fastLine(p, v[i], kept);
   return p;
 }
 

@@ -146,6 +146,11 @@ class Writer {
   static int digitsBelow8(uint64_t x);
   static Kept keepHigh(uint64_t high);
   static char* fastLine(char* p, int64_t x, Kept& kept);
+  using Four = std::array<bool, 4>;
+  using Magnitudes = std::array<uint64_t, 4>;
+  static char* shortFour(char* p, const Four& negative, const Magnitudes& u);
+  static char* middleFour(char* p, const Four& negative, const Magnitudes& u, Kept& kept);
+  static char* longFour(char* p, const Four& negative, const Magnitudes& u);
   static char* anyFour(char* p, const int64_t* v, Kept& kept);
   struct Run {
     char* p;
