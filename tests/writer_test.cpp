@@ -191,6 +191,10 @@ TEST_P(WriterTwin, CrossesTheEdgesOfTheKeptDigits) {
        {-kAnswer, -kAnswer - 1, -kAnswer + 1, -kAnswer, -kAnswer - 100000000, -kAnswer, -5}},
       {"signs mixed within four",
        {kAnswer, -kAnswer, kAnswer, -1, 0, 1, -100000000, 100000000, -99999999}},
+      {"long magnitudes, and one just below among them",
+       {10000000000000000, 99999999999999999, 100000000000000000, 999999999999999999,
+        1000000000000000000, 1000000000000000001, 1009999999999999999, 9999999999999999,
+        9000000000000000000, kMax, -1000000000000000000, kMin, -10000000000000000, kMax}},
       {"the ends of int64", {kMax, kMin, kMax - 1, kMin + 1, 0, kMin, kAnswer, kMax, -kAnswer}},
       {"short numbers and zero", {0, 1, 9, 10, 99999999, 0, 12345678, 7, 100}},
   };
