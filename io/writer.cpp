@@ -358,6 +358,11 @@ char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
 
 void Writer::putLines(const int64_t* v, size_t count) {
   const bool fast = kind_ == Kind::fast && std::endian::native == std::endian::little;
+  if (count == 1 && fast) {  // putLine: no loop of runs
+    if (end_ - cur_ < kLineRoom) drain();
+    cur_ = fastLine(cur_, *v, kept_);
+    return;
+  }
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
