@@ -150,6 +150,40 @@ void BM_formatAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
+// Lines as isosceles writes them, in batches of isosceles::kBatch into /dev/null: 0 answers
+// of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
+// the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
+// batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
+// iteration.
+void BM_formatLines(benchmark::State& state) {
+  const int64_t shape = state.range(0);
+  tools::Random rng{8};
+  std::vector<int64_t> values(4 * isosceles::kBatch);
+  int64_t v = 130000000000;
+  for (int64_t& x : values) {
+    if (shape == 0) {
+      x = v += static_cast<int64_t>(rng.below(uint64_t{1} << 24)) - (int64_t{1} << 23);
+    } else if (shape == 3) {
+      x = v += static_cast<int64_t>(rng.below(uint64_t{1} << 14)) - (int64_t{1} << 13);
+    } else if (shape == 1) {
+      x = static_cast<int64_t>(rng.below(1000000));
+    } else {
+      x = static_cast<int64_t>(rng.next());
+    }
+  }
+  std::FILE* f = std::fopen("/dev/null", "w");
+  io::Writer out(f, "/dev/null");
+  for (auto _ : state) {
+    for (size_t k = 0; k < kTokens; k += isosceles::kBatch) {
+      out.putLines(values.data() + k % values.size(), isosceles::kBatch);
+    }
+    out.flush();
+  }
+  std::fclose(f);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
+}
+BENCHMARK(BM_formatLines)->Arg(0)->Arg(3)->Arg(1)->Arg(2);
+
 #ifdef HAVE_DROPONE
 // One GCD step: the settled running divisor with a multiple of it (the usual step of the
 // programs), then two unrelated numbers (long remainder chains).

@@ -52,15 +52,23 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Which twin formats: the fast one unless a test compares them. The portable twin prints
+  // each number digit by digit; the fast one keeps the digits above the last eight from line
+  // to line and converts the last eight of four lines together (with SSE2 on x86-64; by
+  // word arithmetic on other little-endian machines; big-endian ones take the portable).
+  enum class Kind : uint8_t { portable, fast };
+  void setKind(Kind kind) { kind_ = kind; }
+
   void putInt64(int64_t v) {
     if (end_ - cur_ < kNumberRoom) drain();
-    cur_ = formatSigned(cur_, v);
+    cur_ = kind_ == Kind::portable ? formatSignedPortable(cur_, v) : formatSigned(cur_, v);
   }
   // v and a line end.
   void putLine(int64_t v) { putLines(&v, 1); }
   // A line for each of v[0..count-1]. Keeps the digits above the last eight of the previous
   // value, so that a run of close values (counts that move a little per line) formats them
-  // once; the cursor and the kept digits stay in registers for the run.
+  // once, and formats four lines at a time. About 2 ns a line for such values on x86-64;
+  // other values cost about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -129,7 +137,36 @@ class Writer {
     }
     return formatUnsigned(p, u);
   }
+  static char* formatSignedPortable(char* p, int64_t v);
   static char* formatPortable(char* out, uint64_t u);
+
+  // The fast twin (io/writer.cpp). Kept: the digits above the last eight of a value in
+  // 10^8..10^16-1, from line to line: base is them times 10^8, so that u lies in the kept
+  // range exactly when u - base < 10^8 (unsigned); digits are their characters, the first in
+  // the lowest byte (stored as 8 bytes, `length` of them used).
+  struct Kept {
+    uint64_t base;
+    uint64_t digits;
+    int length;
+  };
+  struct LowQuad;
+  static int digitsBelow8(uint64_t x);
+  static Kept keepHigh(uint64_t high);
+  static char* fastLine(char* p, int64_t x, Kept& kept);
+  using Four = std::array<bool, 4>;
+  using Magnitudes = std::array<uint64_t, 4>;
+  static char* shortFour(char* p, const Four& negative, const Magnitudes& u);
+  static char* middleFour(char* p, const Four& negative, const Magnitudes& u, Kept& kept);
+  static char* longFour(char* p, const Four& negative, const Magnitudes& u);
+  static char* anyFour(char* p, const int64_t* v, Kept& kept);
+  struct Run {
+    char* p;
+    size_t k;
+  };
+  static Run keptRun(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept);
+  static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
+  static char* portableLines(char* p, const int64_t* v, size_t n);
+
   void drain();     // the block is full: hands it to the file; throws OutputError on failure
   void handOver();  // hands the block to the file; throws OutputError on failure
   [[noreturn]] void fail(const char* action, int err);
@@ -144,9 +181,10 @@ class Writer {
   int64_t handed_ = 0;     // bytes handed to the file, from `start_`
   int64_t start_ = -1;     // where the file stood at the first drain
   int64_t reserved_ = 0;   // bytes reserved from `start_`
-  uint64_t high_ = 0;      // the digits above the last eight of the last line's value, if 1..10^8-1
-  uint64_t highDigits_ = 0;
-  int highLength_ = 0;
+  Kind kind_ = Kind::fast;
+  // At first the digits of 10^8..2*10^8-1 ("1"): the fast test needs a range within
+  // 10^8..10^16-1, where no negative value can lie.
+  Kept kept_ = {100000000, 0x3030303030303031u, 1};
 };
 
 }  // namespace io

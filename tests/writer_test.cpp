@@ -14,11 +14,15 @@
 
 namespace {
 
-// Everything `write` puts through a writer of the given block size, as the file received it.
+using Kind = io::Writer::Kind;
+
+// Everything `write` puts through a writer of the given block size and twin, as the file
+// received it.
 template <class Write>
-std::string written(size_t block, Write&& write) {
+std::string written(Kind kind, size_t block, Write&& write) {
   std::FILE* f = testing_support::tempFile();
   io::Writer out(f, "out.txt", block);
+  out.setKind(kind);
   write(out);
   out.flush();
   std::string bytes = testing_support::readAll(f);
@@ -48,19 +52,27 @@ std::vector<int64_t> awkwardValues() {
   return v;
 }
 
-TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
+// Each test of the bytes runs on both twins.
+class WriterTwin : public testing::TestWithParam<Kind> {};
+std::string twinName(const testing::TestParamInfo<Kind>& twin) {
+  return twin.param == Kind::portable ? "portable" : "fast";
+}
+INSTANTIATE_TEST_SUITE_P(Twins, WriterTwin, testing::Values(Kind::portable, Kind::fast), twinName);
+
+TEST_P(WriterTwin, FormatsEveryWidthAsPrintfDoes) {
+  const Kind kind = GetParam();
   const std::vector<int64_t> values = awkwardValues();
   std::string expected;
   for (int64_t x : values) expected += std::to_string(x) + "\n";
   // Small blocks put numbers against every block edge.
   for (size_t block : {size_t{1}, size_t{29}, size_t{31}, size_t{100}, io::Writer::kDefaultBlock}) {
-    EXPECT_EQ(written(block,
+    EXPECT_EQ(written(kind, block,
                       [&](io::Writer& out) {
                         for (int64_t x : values) out.putLine(x);
                       }),
               expected)
         << "block " << block;
-    EXPECT_EQ(written(block,
+    EXPECT_EQ(written(kind, block,
                       [&](io::Writer& out) {
                         for (int64_t x : values) {
                           out.putInt64(x);
@@ -74,7 +86,8 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
 
 // putLine keeps the digits above the last eight from one value to the next: a walk of small
 // steps across group edges, signs and widths must still print every value afresh.
-TEST(Writer, PrintsRunsOfCloseValues) {
+TEST_P(WriterTwin, PrintsRunsOfCloseValues) {
+  const Kind kind = GetParam();
   std::mt19937_64 rng(11);
   std::vector<int64_t> values;
   for (int64_t start : {int64_t{137438953472}, int64_t{99999990}, int64_t{-100000005},
@@ -87,7 +100,7 @@ TEST(Writer, PrintsRunsOfCloseValues) {
   }
   std::string expected;
   for (int64_t x : values) expected += std::to_string(x) + "\n";
-  EXPECT_EQ(written(64,
+  EXPECT_EQ(written(kind, 64,
                     [&](io::Writer& out) {
                       for (int64_t x : values) out.putLine(x);
                     }),
@@ -96,7 +109,8 @@ TEST(Writer, PrintsRunsOfCloseValues) {
 
 // Lines given in runs of every length, mixed with other calls, come out as one by one: the
 // run's room is counted once per block, and the kept high digits pass from run to run.
-TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
+TEST_P(WriterTwin, LinesInRunsAreTheLinesOneByOne) {
+  const Kind kind = GetParam();
   std::mt19937_64 rng(5);
   std::vector<int64_t> values = awkwardValues();
   int64_t v = 137438953472;
@@ -110,7 +124,7 @@ TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
   }
   for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
     SCOPED_TRACE(block);
-    EXPECT_EQ(written(block,
+    EXPECT_EQ(written(kind, block,
                       [&](io::Writer& out) {
                         size_t k = 0;
                         for (const size_t run : runs) {
@@ -123,8 +137,146 @@ TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
   }
 }
 
-TEST(Writer, KeepsTextAndNumbersInOrder) {
-  EXPECT_EQ(written(40,
+std::string lines(const std::vector<int64_t>& values) {
+  std::string text;
+  for (int64_t x : values) text += std::to_string(x) + "\n";
+  return text;
+}
+
+// values through putLines in batches of `batch` lines.
+std::string inBatches(Kind kind, size_t block, const std::vector<int64_t>& values, size_t batch) {
+  return written(kind, block, [&](io::Writer& out) {
+    for (size_t k = 0; k < values.size(); k += batch) {
+      out.putLines(values.data() + k, std::min(batch, values.size() - k));
+    }
+  });
+}
+
+// Where the fast twin changes what it does: the edges of the digits it keeps above the last
+// eight (10^8, 10^16, a digit more, the kept digits changing within four lines), signs, the
+// ends of int64 and short numbers. Each sequence comes after 4..7 lines of its first value,
+// so that the digits kept are its own and every value takes every place among four
+// converted together; in batches of 1, 2, 3, 5 and all at once; into blocks from the least
+// up, so that a block fills in the middle of four.
+TEST_P(WriterTwin, CrossesTheEdgesOfTheKeptDigits) {
+  const Kind kind = GetParam();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kAnswer = 130000000000;  // about the size of isosceles' answers
+  struct Case {
+    const char* name;
+    std::vector<int64_t> values;
+  };
+  const std::vector<Case> cases = {
+      {"the 10^8 edge",
+       {99999998, 99999999, 100000000, 100000001, 99999999, 100000000, 199999999, 200000000,
+        100000000}},
+      {"the 10^16 edge",
+       {9999999999999999, 10000000000000000, 9999999999999999, 9999999999999998, 10000000000000001,
+        9999999900000000, 10000000000000000}},
+      {"a digit more above the last eight",
+       {99999999999, 100000000000, 99999999999, 100000000000, 100000000001, 999999999999,
+        1000000000000, 999999999999}},
+      {"one value just past the kept digits among four",
+       {kAnswer - 1, kAnswer, kAnswer - 2, kAnswer - 3, kAnswer - 4, kAnswer - 100000001,
+        kAnswer - 5, kAnswer - 6, kAnswer - 7, kAnswer - 100000000 + (int64_t{1} << 32),
+        kAnswer - 8, kAnswer - 9, kAnswer - 10, kAnswer - 11}},
+      {"the kept digits change within four",
+       {kAnswer - 1, kAnswer, kAnswer + 100000000, kAnswer - 1, kAnswer, kAnswer + 1,
+        kAnswer + 99999999, kAnswer + 100000000, kAnswer - 100000000}},
+      {"last eight all zeros and all nines",
+       {kAnswer, kAnswer + 99999999, kAnswer, kAnswer + 99999999, 100000000, 9999999999999999,
+        9999999900000000}},
+      {"close negative values",
+       {-kAnswer, -kAnswer - 1, -kAnswer + 1, -kAnswer, -kAnswer - 100000000, -kAnswer, -5}},
+      {"signs mixed within four",
+       {kAnswer, -kAnswer, kAnswer, -1, 0, 1, -100000000, 100000000, -99999999}},
+      {"long magnitudes, and one just below among them",
+       {10000000000000000, 99999999999999999, 100000000000000000, 999999999999999999,
+        1000000000000000000, 1000000000000000001, 1009999999999999999, 9999999999999999,
+        9000000000000000000, kMax, -1000000000000000000, kMin, -10000000000000000, kMax}},
+      {"the ends of int64", {kMax, kMin, kMax - 1, kMin + 1, 0, kMin, kAnswer, kMax, -kAnswer}},
+      {"short numbers and zero", {0, 1, 9, 10, 99999999, 0, 12345678, 7, 100}},
+  };
+  const size_t least = io::Writer::kLineRoom;
+  for (const Case& c : cases) {
+    for (size_t lead = 4; lead < 8; ++lead) {
+      std::vector<int64_t> values(lead, c.values.front());
+      values.insert(values.end(), c.values.begin(), c.values.end());
+      const std::string expected = lines(values);
+      for (const size_t block :
+           {least, least + 1, least + 13, size_t{64}, size_t{200}, io::Writer::kDefaultBlock}) {
+        for (const size_t batch : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, values.size()}) {
+          ASSERT_EQ(inBatches(kind, block, values, batch), expected)
+              << c.name << ", " << lead << " before, block " << block << ", batch " << batch;
+        }
+      }
+    }
+  }
+}
+
+// Every value of each group of four digits among the last eight, in each of the four places
+// converted together: after kept digits, alone (below 10^8) and negative.
+TEST_P(WriterTwin, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
+  const Kind kind = GetParam();
+  for (const int64_t high : {int64_t{1300}, int64_t{0}, int64_t{-1300}}) {
+    std::vector<int64_t> values;
+    for (int64_t lead = 0; lead < 4; ++lead) {
+      for (int64_t i = 0; i < lead; ++i) values.push_back(high * 100000000);
+      for (int64_t i = 0; i < 10000; ++i) {
+        const int64_t low = i * 10001;  // i in both groups
+        values.push_back(high < 0 ? high * 100000000 - low : high * 100000000 + low);
+      }
+    }
+    EXPECT_EQ(inBatches(kind, io::Writer::kDefaultBlock, values, 4096), lines(values))
+        << "above the last eight " << high;
+  }
+}
+
+// Random walks of every width, step and sign, in random batches into random blocks, with the
+// twin switched between batches: the digits one twin keeps serve the other.
+TEST(Writer, TwinsTakeTurnsOnRandomWalks) {
+  std::mt19937_64 rng(13);
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<int64_t> values;
+    for (int walk = 0; walk < 8; ++walk) {
+      const int bits = static_cast<int>(rng() % 63) + 1;
+      const int stepBits = static_cast<int>(rng() % static_cast<uint64_t>(bits)) + 1;
+      auto v = static_cast<int64_t>(rng() >> (64 - bits));
+      if (rng() % 4 == 0) v = -v;
+      for (int k = 0; k < 300; ++k) {
+        const auto step = static_cast<int64_t>(rng() >> (64 - stepBits));
+        // Up or down at random; back from an end of int64 (no step reaches 2^63).
+        const bool up = rng() % 2 == 0;
+        if (up ? v <= std::numeric_limits<int64_t>::max() - step
+               : v >= std::numeric_limits<int64_t>::min() + step) {
+          v = up ? v + step : v - step;
+        } else {
+          v = up ? v - step : v + step;
+        }
+        values.push_back(v);
+      }
+    }
+    const size_t block = io::Writer::kLineRoom + rng() % 3000;
+    std::vector<size_t> batches;
+    for (size_t k = 0; k < values.size(); k += batches.back()) {
+      batches.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 700) + 1));
+    }
+    const std::string got = written(Kind::fast, block, [&](io::Writer& out) {
+      size_t k = 0;
+      for (size_t b = 0; b < batches.size(); ++b) {
+        out.setKind(b % 2 == 0 ? Kind::fast : Kind::portable);
+        out.putLines(values.data() + k, batches[b]);
+        k += batches[b];
+      }
+    });
+    ASSERT_EQ(got, lines(values)) << "trial " << trial << ", block " << block;
+  }
+}
+
+TEST_P(WriterTwin, KeepsTextAndNumbersInOrder) {
+  const Kind kind = GetParam();
+  EXPECT_EQ(written(kind, 40,
                     [](io::Writer& out) {
                       out.putInt64(3);
                       out.putChar(' ');
