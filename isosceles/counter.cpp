@@ -90,7 +90,7 @@ int64_t fastsolve(std::string s) {
 
 namespace {
 
-// The members a flip moves, apart from the bits.
+// The members a flip moves, apart from the bits, held in registers for a run of flips.
 struct Sums {
   int32_t sum;
   int32_t sum0;
@@ -98,6 +98,16 @@ struct Sums {
   int32_t eq;
   int64_t curAns;
 };
+
+Sums held() { return {sum, sum0, sum1, eq, curAns}; }
+
+void keep(const Sums& t) {
+  sum = t.sum;
+  sum0 = t.sum0;
+  sum1 = t.sum1;
+  eq = t.eq;
+  curAns = t.curAns;
+}
 
 // A run of flips goes in two passes over chunks of it. The first flips the bits in order and
 // records, for each flip, the bits its change of the count depends on; the second turns the
@@ -239,7 +249,7 @@ size_t settleFast(const uint32_t* records, size_t count, int64_t* answers, Sums&
 
 template <bool kEven, bool kByThree>
 void flipAll(const int32_t* v, size_t count, int64_t* answers, Twin twin) {
-  Sums t{sum, sum0, sum1, eq, curAns};
+  Sums t = held();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
     const size_t run = count - k < kChunk ? count - k : kChunk;
@@ -252,18 +262,28 @@ void flipAll(const int32_t* v, size_t count, int64_t* answers, Twin twin) {
 #endif
     settlePortable<kEven, kByThree>(records + settled, run - settled, answers + k + settled, t);
   }
-  sum = t.sum;
-  sum0 = t.sum0;
-  sum1 = t.sum1;
-  eq = t.eq;
-  curAns = t.curAns;
+  keep(t);
+}
+
+// One flip, as change makes it: the two passes on one record, without the run's chunking.
+template <bool kEven, bool kByThree>
+void flipOne(int32_t i) {
+  uint32_t record;
+  gather<kEven, kByThree>(&i, 1, &record);
+  Sums t = held();
+  int64_t unused;
+  settlePortable<kEven, kByThree>(&record, 1, &unused, t);
+  keep(t);
 }
 
 }  // namespace
 
 void change(int32_t i) {
-  int64_t unused;
-  changeAll(&i, 1, &unused, Twin::portable);
+  if (even) {
+    byThree ? flipOne<true, true>(i) : flipOne<true, false>(i);
+  } else {
+    byThree ? flipOne<false, true>(i) : flipOne<false, false>(i);
+  }
 }
 
 void changeAll(const int32_t* v, size_t count, int64_t* answers, Twin twin) {
