@@ -253,9 +253,8 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
       }
       starts = kept;
     }
-    // Tokens are taken in order up to the first that fails a check; what was taken is read
-    // off the masks afterwards, so that the loop carries nothing but its cursors.
-    const uint64_t all = starts;
+    int taken = -1;  // where the last token taken starts
+    bool stop = false;
     for (; starts != 0; starts &= starts - 1) {
       const int s = scan::lowestSet(starts);
       const int len = scan::lowestSet(~(digits >> s));  // the run ends before `cut`
@@ -269,17 +268,15 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
       } else {
         v = scan::digitsFast(p + s, len);
       }
-      if (len > maxDigits || v - lo > span) break;
+      if (len > maxDigits || v - lo > span) {
+        stop = true;
+        if (taken < 0) cut = s;  // nothing taken: up to this token's start
+        break;
+      }
       *o++ = static_cast<int32_t>(v);
+      taken = s;
     }
-    const bool stop = starts != 0;  // at the token that failed
-    const uint64_t took = stop ? all & ((starts & (0 - starts)) - 1) : all;
-    const int taken = took == 0 ? -1 : 63 - std::countl_zero(took);  // the last taken starts here
-    if (taken >= 0) {
-      cut = taken + scan::lowestSet(~(digits >> taken));  // after the last taken
-    } else if (stop) {
-      cut = scan::lowestSet(starts);  // nothing taken: up to this token's start
-    }
+    if (taken >= 0) cut = taken + scan::lowestSet(~(digits >> taken));  // after the last taken
     const uint64_t lineEnds = m.newline & lowBits(cut);
     line += scan::countBits(lineEnds);
     lineStart = lineEnds == 0 ? lineStart : (p - begin) + 64 - std::countl_zero(lineEnds | 1);

@@ -94,21 +94,20 @@ inline uint64_t digitsPortable(const char* p, int len) {
   return v;
 }
 
-// The value of the digits in the top bytes of x (one per byte, '0'..'9' or 0..9, the first
-// digit in the lowest of them) with zero bytes below, as leading zeros. The low nibbles are
-// the digits; then pairs, quads and the eight are summed in place, each step one multiply
-// that adds the lower lane times 10, 100 or 10^4 to the higher one, which a shift brings down
-// (each partial sum fits its lane: 99, 9999, 99999999).
+// The value of the digits in the top bytes of x (one per byte, 0..9, the first digit in the
+// lowest of them) with zero bytes below, as leading zeros: pairs, then quads, then the
+// eight are summed in place, each step a multiply that weighs the lower lane by 10, 100 or
+// 10^4 and a shift that brings the higher lane down.
 inline uint64_t eightDigits(uint64_t x) {
-  x = ((x & 0x0f0f0f0f0f0f0f0fu) * (10 * 256 + 1)) >> 8;
-  x = ((x & 0x00ff00ff00ff00ffu) * (100 * 65536 + 1)) >> 16;
-  return ((x & 0x0000ffff0000ffffu) * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+  x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+  x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+  return (x * 10000 + (x >> 32)) & 0xffffffffu;
 }
 
 inline uint64_t load8(const char* p) {
   uint64_t x;
   std::memcpy(&x, p, 8);
-  return x;
+  return x ^ 0x3030303030303030u;  // '0'..'9' become 0..9 (other bytes are shifted out)
 }
 
 // Little-endian words: byte i of the token is byte i of the word, so shifting the word up by
