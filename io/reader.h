@@ -58,7 +58,7 @@ class Reader {
   static constexpr size_t kDefaultBlock = size_t{1} << 18;
   // Regular files are read through views of this size instead, with no copy: the kernel
   // maps the file's cached pages. The view is bounded, so the memory is too.
-  static constexpr size_t kViewBlock = size_t{1} << 20;
+  static constexpr size_t kViewBlock = size_t{1} << 21;
 
   // `scan` picks the bulk path's twin: the fast one unless a test compares them.
   Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
