@@ -95,7 +95,8 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
 
-// The same tokens read in bulk, in runs of isosceles::kBatch, by either twin of the bulk path.
+// The same tokens read in bulk, in runs of isosceles::kBatch, by a twin of the bulk path
+// (0 portable, 1 fast, 2 wide).
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
   const auto kind = static_cast<io::scan::Kind>(state.range(1));
@@ -120,7 +121,13 @@ void BM_readInt32s(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32s)->Args({1, 1})->Args({7, 1})->Args({10, 1})->Args({7, 0});
+BENCHMARK(BM_readInt32s)
+    ->Args({1, 1})
+    ->Args({7, 1})
+    ->Args({10, 1})
+    ->Args({7, 0})
+    ->Args({7, 2})
+    ->Args({10, 2});
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t block = kBlocks[data[0] % std::size(kBlocks)];
   const uint8_t rawMask = data[1];
   const size_t maxLen = data[2];
-  const unsigned bulk = data[3] & 3u;  // none, fast, portable, both in turn
+  const unsigned bulk = data[3] & 3u;  // none, the best twin, portable, every twin in turn
   const int32_t lo = (data[3] & 4u) != 0 ? 1 : 0;
   const int32_t hi = (data[3] & 8u) != 0 ? 1000 : INT32_MAX;
   data += 4;
@@ -131,14 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
-  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : Kind::fast, bulk != 0,
-              lo, hi);
+  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : io::scan::best(),
+              bulk != 0, lo, hi);
   std::fclose(f);
-  if (bulk == 3) {  // the other twin on the same bytes, which must read them alike
-    f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
-    check(f != nullptr, "cannot open the input");
-    readThrough(f, ref, block, rawMask, maxLen, Kind::portable, true, lo, hi);
-    std::fclose(f);
+  if (bulk == 3) {  // the other twins on the same bytes, which must read them alike
+    for (const Kind kind : {Kind::fast, Kind::portable}) {
+      f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
+      check(f != nullptr, "cannot open the input");
+      readThrough(f, ref, block, rawMask, maxLen, kind, true, lo, hi);
+      std::fclose(f);
+    }
   }
   return 0;
 }

@@ -29,7 +29,10 @@ std::string quote(std::string_view bytes) {
 }
 
 Reader::Reader(std::FILE* file, std::string name, size_t blockSize, scan::Kind scan)
-    : file_(file), name_(std::move(name)), buf_((blockSize == 0 ? 1 : blockSize) + 1), scan_(scan) {
+    : file_(file),
+      name_(std::move(name)),
+      buf_((blockSize == 0 ? 1 : blockSize) + 1),
+      scan_(scan == scan::Kind::wide && !scan::wideSupported() ? scan::Kind::fast : scan) {
   begin_ = cur_ = end_ = buf_.data();
   // Views only for blocks of 64 KiB and more: smaller ones are asked for to test the block
   // edges.
@@ -212,6 +215,22 @@ constexpr ptrdiff_t kBulkRoom = 64 + 16;  // a window, and a number's loads from
 
 uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
+template <scan::Kind kind>
+IO_ALWAYS_INLINE inline scan::Masks classify(const char* p) {
+  if constexpr (kind == scan::Kind::portable) return scan::classifyPortable(p);
+#ifdef IO_SCAN_WIDE
+  if constexpr (kind == scan::Kind::wide) return scan::classifyWide(p);
+#endif
+  return scan::classifyFast(p);
+}
+
+// The wide twin's processors count bits in one instruction; elsewhere countBits is inline.
+template <scan::Kind kind>
+IO_ALWAYS_INLINE inline int bitCount(uint64_t x) {
+  if constexpr (kind == scan::Kind::wide) return std::popcount(x);
+  return scan::countBits(x);
+}
+
 }  // namespace
 
 // 64 bytes at a time: up to the first byte that is neither digit nor space, and then up to
@@ -221,8 +240,10 @@ uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} <
 // the last token taken (or, with none, where the next may start), so no line end lies
 // between that token and the cursor, and the next window begins there: a token across the
 // window's end is read whole by the next. Nothing within kBulkRoom of the block's end is read.
+// Inlined where it is called, so that the wide twin's body is compiled for its instructions.
 template <scan::Kind kind, int maxDigits>
-size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+IO_ALWAYS_INLINE inline size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo,
+                                                 uint32_t hi) {
   const char* p = cur_;
   const char* const end = end_;
   const char* const begin = begin_;
@@ -232,11 +253,11 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   int32_t* o = out;
   // Numbers of more than eight digits are read from the 16 bytes that end them, so the
   // window starts 16 bytes into the block or later.
-  constexpr bool kFromEnd = kind == scan::Kind::fast && maxDigits > 8 && scan::kDigitsBefore;
+  constexpr bool kFast = kind != scan::Kind::portable;
+  constexpr bool kFromEnd = kFast && maxDigits > 8 && scan::kDigitsBefore;
   while (static_cast<size_t>(o - out) < max && end - p >= kBulkRoom &&
          (!kFromEnd || p - begin >= 16)) {
-    const scan::Masks m =
-        kind == scan::Kind::fast ? scan::classifyFast(p) : scan::classifyPortable(p);
+    const scan::Masks m = classify<kind>(p);
     const uint64_t other = ~(m.digit | m.space);
     const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : scan::lowestSet(other));
     if (spaces == 0) break;
@@ -245,7 +266,7 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
     uint64_t starts = digits & ~(digits << 1);
     // No more than the room left: the later tokens are dropped (64 bytes hold 32 at most).
     const size_t room = max - static_cast<size_t>(o - out);
-    if (room < 32 && static_cast<size_t>(scan::countBits(starts)) > room) {
+    if (room < 32 && static_cast<size_t>(bitCount<kind>(starts)) > room) {
       uint64_t kept = 0;
       for (size_t i = 0; i < room; ++i) {
         kept |= starts & (0 - starts);  // the lowest
@@ -278,7 +299,7 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
     }
     if (taken >= 0) cut = taken + scan::lowestSet(~(digits >> taken));  // after the last taken
     const uint64_t lineEnds = m.newline & lowBits(cut);
-    line += scan::countBits(lineEnds);
+    line += bitCount<kind>(lineEnds);
     lineStart = lineEnds == 0 ? lineStart : (p - begin) + 64 - std::countl_zero(lineEnds | 1);
     if (taken >= 0) last_ = {line, (p - begin) + taken - lineStart + 1};
     p += cut;
@@ -290,10 +311,21 @@ size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   return static_cast<size_t>(o - out);
 }
 
+#ifdef IO_SCAN_WIDE
+IO_SCAN_WIDE_TARGET size_t Reader::readBulkWide(int32_t* out, size_t max, uint32_t lo,
+                                                uint32_t hi) {
+  return hi < 100000000 ? readBulk<scan::Kind::wide, 8>(out, max, lo, hi)
+                        : readBulk<scan::Kind::wide, 10>(out, max, lo, hi);
+}
+#endif
+
 size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
   const auto l = static_cast<uint32_t>(lo);
   const auto h = static_cast<uint32_t>(hi);
-  if (scan_ == scan::Kind::fast) {
+#ifdef IO_SCAN_WIDE
+  if (scan_ == scan::Kind::wide) return readBulkWide(out, max, l, h);
+#endif
+  if (scan_ != scan::Kind::portable) {
     return h < 100000000 ? readBulk<scan::Kind::fast, 8>(out, max, l, h)
                          : readBulk<scan::Kind::fast, 10>(out, max, l, h);
   }

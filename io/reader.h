@@ -60,9 +60,10 @@ class Reader {
   // maps the file's cached pages. The view is bounded, so the memory is too.
   static constexpr size_t kViewBlock = size_t{1} << 21;
 
-  // `scan` picks the bulk path's twin: the fast one unless a test compares them.
+  // `scan` picks the bulk path's twin: the fastest this processor runs unless a test compares
+  // them (the wide twin where the processor lacks its instructions is the fast one).
   Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
-         scan::Kind scan = scan::Kind::fast);
+         scan::Kind scan = scan::best());
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -150,6 +151,7 @@ class Reader {
 
   template <scan::Kind kind, int maxDigits>
   size_t readBulk(int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+  size_t readBulkWide(int32_t* out, size_t max, uint32_t lo, uint32_t hi);  // x86-64 only
   int32_t readInt32Slow(std::string_view what);
   Position startToken(std::string_view what);  // skips to the next token; throws at the end
   bool skipSpace();      // moves to the next token's first byte; false at end of input

@@ -2,7 +2,8 @@
 // masks, and the value of a run of 1..10 digits. O(1) per 64 bytes or per number; callers
 // keep 64 bytes readable from where they classify and 16 from where a number starts.
 // Each routine has a fast twin (SSE2, little-endian words) and a portable one that
-// says the same thing byte by byte; both give the same result on every input.
+// says the same thing byte by byte; both give the same result on every input. On x86-64
+// processors that have them, a wide twin classifies with AVX2 (chosen at run time: best()).
 #pragma once
 
 #include <bit>
@@ -14,11 +15,45 @@
 #define IO_SCAN_SSE2 1
 #endif
 
+// The wide twin is compiled for these instructions whatever the build's baseline, and runs
+// only where the processor reports them all (wideSupported).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define IO_SCAN_WIDE 1
+#define IO_SCAN_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#endif
+
+// For what must be compiled into its caller: the wide twin's code is compiled for its
+// instructions only inside the function that has them.
+#if defined(__GNUC__) || defined(__clang__)
+#define IO_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define IO_ALWAYS_INLINE
+#endif
+
 namespace io::scan {
 
 // `fast` is the twin with SSE2 and word loads, wherever the machine has them (elsewhere it
-// falls back to the portable one piece by piece); tests and the fuzzer run both.
-enum class Kind : uint8_t { portable, fast };
+// falls back to the portable one piece by piece); `wide` is the fast one with 32-byte AVX2
+// compares and the bit instructions of the same processors (elsewhere it is `fast`). Tests
+// and the fuzzer run them all.
+enum class Kind : uint8_t { portable, fast, wide };
+
+// Whether this processor (and its system) runs the wide twin's instructions.
+inline bool wideSupported() {
+#ifdef IO_SCAN_WIDE
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+// The twin readers use unless told otherwise, decided once.
+inline Kind best() {
+  static const Kind kind = wideSupported() ? Kind::wide : Kind::fast;
+  return kind;
+}
 
 // Bit i describes byte i.
 struct Masks {
@@ -67,6 +102,34 @@ inline Masks classifyFast(const char* p) {
 }
 #else
 inline Masks classifyFast(const char* p) { return classifyPortable(p); }
+#endif
+
+#ifdef IO_SCAN_WIDE
+// classifyFast on 32 bytes a step, with the same compares.
+IO_SCAN_WIDE_TARGET inline Masks classifyWide(const char* p) {
+  const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
+  const __m256i toControls = _mm256_set1_epi8(static_cast<char>(0x80 - '\t'));
+  const __m256i controlsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 5));
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i nl = _mm256_set1_epi8('\n');
+  Masks m{0, 0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i digit = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(v, toDigits));
+    const __m256i space =
+        _mm256_or_si256(_mm256_cmpgt_epi8(controlsEnd, _mm256_add_epi8(v, toControls)),
+                        _mm256_cmpeq_epi8(v, blank));
+    // (A lambda here would not have the instructions of its function.)
+    const auto digitBits = static_cast<uint32_t>(_mm256_movemask_epi8(digit));
+    const auto spaceBits = static_cast<uint32_t>(_mm256_movemask_epi8(space));
+    const auto lineBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, nl)));
+    m.digit |= uint64_t{digitBits} << (32 * i);
+    m.space |= uint64_t{spaceBits} << (32 * i);
+    m.newline |= uint64_t{lineBits} << (32 * i);
+  }
+  return m;
+}
 #endif
 
 // The index of the lowest bit set in x != 0.

@@ -1,5 +1,5 @@
 // The reader parses short tokens inside a block on an inline path, runs of plain numbers on
-// a bulk path (in a fast and a portable twin) and everything else on a general one. With
+// a bulk path (in a wide, a fast and a portable twin) and everything else on a general one. With
 // one-byte blocks only the general path runs, so all must agree on every input: the values,
 // where each token starts, and the first error.
 #include <gtest/gtest.h>
@@ -18,6 +18,10 @@
 namespace {
 
 using io::scan::Kind;
+
+// Every twin of the bulk path. Where the processor lacks the wide twin's instructions, a
+// reader asked for it reads with the fast one, and the tests of the two are the same.
+constexpr Kind kBulkTwins[] = {Kind::wide, Kind::fast, Kind::portable};
 
 // What a reader made of an input: every number with where it starts (when the path tells
 // it), then the error that ended the input.
@@ -126,10 +130,10 @@ TEST(ReaderPaths, InlineBulkAndGeneralPathsAgree) {
     const Transcript general = readOneByOne(input, 1);
     expectSame(readOneByOne(input, io::Reader::kDefaultBlock), general, input);
     expectSame(readOneByOne(input, 16), general, input);  // block edges inside tokens
-    // Both bulk twins, on the ranges of a vertex number and of any number >= 0, in blocks
+    // Every bulk twin, on the ranges of a vertex number and of any number >= 0, in blocks
     // that put every window and block edge somewhere else.
     const size_t block = 80 + rng() % 300;
-    for (const Kind kind : {Kind::fast, Kind::portable}) {
+    for (const Kind kind : kBulkTwins) {
       for (const int32_t hi : {1000, INT32_MAX}) {
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " hi " << hi);
         expectSame(readInBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
@@ -149,7 +153,7 @@ TEST(ReaderPaths, BulkReadsAcrossEveryBlockEdge) {
     std::string input;
     for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
     const Transcript general = readOneByOne(input, 1);
-    for (const Kind kind : {Kind::fast, Kind::portable}) {
+    for (const Kind kind : kBulkTwins) {
       size_t bulk = 0;
       for (size_t block = 80; block < 160; ++block) {
         expectSame(readInBulk(input, block, kind, 1, 1048576, rng, bulk), general, input);
@@ -174,6 +178,14 @@ TEST(ScanTwins, ClassifyAndConvertAlike) {
     ASSERT_EQ(fast.digit, portable.digit);
     ASSERT_EQ(fast.space, portable.space);
     ASSERT_EQ(fast.newline, portable.newline);
+#ifdef IO_SCAN_WIDE
+    if (io::scan::wideSupported()) {
+      const io::scan::Masks wide = io::scan::classifyWide(window);
+      ASSERT_EQ(wide.digit, portable.digit);
+      ASSERT_EQ(wide.space, portable.space);
+      ASSERT_EQ(wide.newline, portable.newline);
+    }
+#endif
     ASSERT_EQ(io::scan::countBits(fast.digit), std::popcount(fast.digit));
     const int len = 1 + round % 10;
     for (int i = 0; i < len; ++i) window[i] = static_cast<char>('0' + rng() % 10);
