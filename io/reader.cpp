@@ -282,6 +282,12 @@ IO_ALWAYS_INLINE inline size_t Reader::readBulk(int32_t* out, size_t max, uint32
       uint64_t v;
       if constexpr (kind == scan::Kind::portable) {
         v = scan::digitsPortable(p + s, len);
+#ifdef IO_SCAN_WIDE
+      } else if constexpr (kind == scan::Kind::wide && maxDigits <= 8) {
+        v = scan::eightDigitsWide(scan::load8(p + s) << ((8 * (8 - len)) & 63));
+      } else if constexpr (kind == scan::Kind::wide) {
+        v = scan::digitsBeforeWide(p + s + len - 1, len < 16 ? len : 16);
+#endif
       } else if constexpr (maxDigits <= 8) {
         v = scan::digitsFast8(p + s, len);
       } else if constexpr (kFromEnd) {

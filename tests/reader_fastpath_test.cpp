@@ -202,6 +202,20 @@ TEST(ScanTwins, ClassifyAndConvertAlike) {
               io::scan::digitsPortable(window + 16, wide))
         << std::string(window + 16, static_cast<size_t>(wide));
 #endif
+#ifdef IO_SCAN_WIDE
+    if (io::scan::wideSupported()) {
+      ASSERT_EQ(io::scan::digitsBeforeWide(window + 15 + wide, wide),
+                io::scan::digitsPortable(window + 16, wide))
+          << std::string(window + 16, static_cast<size_t>(wide));
+      // Up to 8 digits with anything after them, as the bulk path gives them: on top.
+      const int eight = 1 + round % 8;
+      char* const at = window + 40;
+      for (int i = 0; i < eight; ++i) at[i] = static_cast<char>('0' + rng() % 10);
+      ASSERT_EQ(io::scan::eightDigitsWide(io::scan::load8(at) << (8 * (8 - eight))),
+                io::scan::digitsPortable(at, eight))
+          << std::string(at, static_cast<size_t>(eight));
+    }
+#endif
   }
 }
 
