@@ -243,7 +243,7 @@ IO_ALWAYS_INLINE inline int bitCount(uint64_t x) {
 // Inlined where it is called, so that the wide twin's body is compiled for its instructions.
 template <scan::Kind kind, int maxDigits>
 IO_ALWAYS_INLINE inline size_t Reader::readBulk(int32_t* out, size_t max, uint32_t lo,
-                                                 uint32_t hi) {
+                                                uint32_t hi) {
   const char* p = cur_;
   const char* const end = end_;
   const char* const begin = begin_;
