@@ -345,6 +345,17 @@ Position Reader::readToken(std::string& out, size_t maxLen, std::string_view wha
   for (;;) {
     const char* p = cur_;
     const char* e = end_;
+    // A long token (a colouring) 64 bytes at a time up to its window with a space; the byte
+    // loop, the portable twin, takes the rest.
+    if (scan_ != scan::Kind::portable) {
+      for (; e - p >= 64; p += 64) {
+        const uint64_t space = scan::classifyFast(p).space;
+        if (space != 0) {
+          p += scan::lowestSet(space);
+          break;
+        }
+      }
+    }
     while (p < e && !isSpace(*p)) ++p;
     size_t room = maxLen + 1 - out.size();
     size_t have = static_cast<size_t>(p - cur_);

@@ -1,6 +1,7 @@
 #include "isosceles/counter.h"
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -34,11 +35,62 @@ constexpr uint64_t kEvenBits = 0x5555555555555555u;
 
 int32_t bitCount(uint64_t x) { return static_cast<int32_t>(std::popcount(x)); }
 
-// The W vertices i < n/2 whose opposite vertex i + n/2 is W too, for even n.
+// The 64 colour bits from vertex `at` on, across two words. Bits past n may be anything
+// (words past the colouring keep an earlier load's), so callers mask what they use.
+uint64_t bitsFrom(int32_t at) {
+  const auto w = static_cast<uint32_t>(at) >> 6;
+  const int shift = at & 63;
+  uint64_t bits = a[w] >> shift;
+  if (shift != 0 && w + 1 < kCapacity / 64) bits |= a[w + 1] << (64 - shift);
+  return bits;
+}
+
+// The W vertices i < n/2 whose opposite vertex i + n/2 is W too, for even n: each word of the
+// first half against the 64 bits half places on, its bits from n/2 on masked off (their
+// opposites would be past n).
 int32_t oppositePairs() {
   int32_t pairs = 0;
-  for (int32_t i = 0; i < half; ++i) pairs += colour(i) & colour(i + half);
+  for (int32_t first = 0; first < half; first += 64) {
+    uint64_t mine = a[first / 64];
+    if (half - first < 64) mine &= (uint64_t{1} << (half - first)) - 1;
+    pairs += bitCount(mine & bitsFrom(first + half));
+  }
   return pairs;
+}
+
+// The W bits of c[0..count-1] (count <= 64), c[j] as bit j. Eight at a time on a
+// little-endian word, where byte j is c[j]: a byte that is 'W' is zero after the xor, and the
+// zero test sets exactly its top bit (the low seven bits cannot carry out of their byte);
+// one multiply gathers the eight top bits, as bit 8j lands on bit 56 + j and no two partial
+// products meet. The byte loop is the portable twin, and takes the rest.
+uint64_t whiteBits(const char* c, int32_t count) {
+  uint64_t word = 0;
+  int32_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    for (; j + 8 <= count; j += 8) {
+      uint64_t x;
+      std::memcpy(&x, c + j, 8);
+      x ^= 0x5757575757575757u;  // 'W' in every byte
+      const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+      word |= ((zero >> 7) * 0x0102040810204080u >> 56) << j;
+    }
+  }
+  for (; j < count; ++j) word |= uint64_t{c[j] == 'W'} << j;
+  return word;
+}
+
+// The i < n/3 whose triangle i, i + n/3, i + 2n/3 is one colour, for n a multiple of 3: the
+// colours compared 64 vertices at a time, bits from n/3 on masked off.
+int32_t equilateral() {
+  int32_t count = 0;
+  for (int32_t first = 0; first < third; first += 64) {
+    const uint64_t x = bitsFrom(first);
+    uint64_t same = ~(x ^ bitsFrom(first + third)) & ~(x ^ bitsFrom(first + 2 * third));
+    if (third - first < 64) same &= (uint64_t{1} << (third - first)) - 1;
+    count += bitCount(same);
+  }
+  return count;
 }
 
 }  // namespace
@@ -63,8 +115,7 @@ int64_t fastsolve(std::string s) {
   for (int32_t w = 0; w < (n + 63) / 64; ++w) {
     const int32_t first = 64 * w;
     const int32_t count = n - first < 64 ? n - first : 64;
-    uint64_t word = 0;
-    for (int32_t j = 0; j < count; ++j) word |= uint64_t{c[first + j] == 'W'} << j;
+    const uint64_t word = whiteBits(c + first, count);
     a[w] = word;
     w0 += bitCount(word & kEvenBits);
     w1 += bitCount(word & ~kEvenBits);
@@ -77,13 +128,7 @@ int64_t fastsolve(std::string s) {
   const int64_t B =
       even ? int64_t{sum0} * (sum0 - 1) + int64_t{sum1} * (sum1 - 1) : int64_t{sum} * (sum - 1) / 2;
 
-  int32_t triangles = 0;
-  if (byThree && n > 2) {
-    for (int32_t i = 0; i < third; ++i) {
-      triangles += static_cast<int32_t>(c[i] == c[i + third]) & (c[i] == c[i + 2 * third]);
-    }
-  }
-  eq = triangles;
+  eq = byThree ? equilateral() : 0;
   curAns = T + B;
   return curAns;
 }

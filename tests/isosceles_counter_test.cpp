@@ -47,6 +47,8 @@ TEST(Counter, CountsKnownColourings) {
 }
 
 TEST(Counter, LoadAgreesWithDirectCountOnEveryShortColouring) {
+  // What a longer load leaves past the colouring must not count.
+  fastsolve(std::string(300, 'W'));
   for (int len = 0; len <= 13; ++len) {
     for (uint32_t mask = 0; mask < (1u << len); ++mask) {
       std::string s(static_cast<size_t>(len), 'B');
@@ -56,6 +58,42 @@ TEST(Counter, LoadAgreesWithDirectCountOnEveryShortColouring) {
       fastsolve(s);
       ASSERT_EQ(answer(), slowsolve(s)) << s;
     }
+  }
+  // Longer ones, whose halves and thirds start inside a word of the bit array.
+  std::mt19937 rng(3);
+  for (const int len : {128, 129, 192, 387, 999, 1500, 3000}) {
+    std::string s(static_cast<size_t>(len), 'B');
+    for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
+    fastsolve(s);
+    ASSERT_EQ(answer(), slowsolve(s)) << len;
+  }
+}
+
+// Any character but 'W' is a 0, bytes above 0x7f and those one bit away from 'W' included,
+// at every place of the words the load packs eight bytes at a time.
+TEST(Counter, LoadTakesEveryOtherCharacterAsB) {
+  std::mt19937 rng(5);
+  const char odd[] = {'w', 'V', '\xd7', '\x57' ^ 0x01, '\0', '\xff', 'B', ' '};
+  for (const int len : {1, 7, 8, 9, 63, 64, 65, 200, 1001}) {
+    std::string s(static_cast<size_t>(len), 'B');
+    std::string plain = s;
+    for (int i = 0; i < len; ++i) {
+      const auto k = static_cast<size_t>(i);
+      if (rng() % 2 == 0) {
+        s[k] = plain[k] = 'W';
+      } else {
+        s[k] = odd[rng() % sizeof odd];
+      }
+    }
+    const auto bits = [len] {
+      return std::vector<uint64_t>(isosceles::a, isosceles::a + (len + 63) / 64);
+    };
+    fastsolve(plain);
+    const State want = state();
+    const std::vector<uint64_t> wantBits = bits();
+    fastsolve(s);
+    ASSERT_EQ(state(), want) << len;
+    ASSERT_EQ(bits(), wantBits) << len;
   }
 }
 
