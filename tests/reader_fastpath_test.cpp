@@ -163,6 +163,46 @@ TEST(ReaderPaths, BulkReadsAcrossEveryBlockEdge) {
   }
 }
 
+// Tokens of any bytes but whitespace, long and short, read whole: the fast twins look for
+// a token's end 64 bytes at a time, so its length and place are varied across windows and
+// blocks, and every twin must give the bytes and places of the byte-by-byte split.
+TEST(ReaderPaths, WordsEndAtTheirWhitespaceInEveryTwin) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 40; ++round) {
+    std::string input = randomSpace(rng);
+    std::vector<std::string> words;
+    for (int k = 0; k < 30; ++k) {
+      std::string w(1 + rng() % (k % 3 == 0 ? 300 : 70), 'x');
+      for (char& c : w) {
+        do {
+          c = static_cast<char>(rng() % 256);
+        } while (io::isSpace(c));
+      }
+      words.push_back(w);
+      input += w + randomSpace(rng);
+    }
+    std::vector<io::Position> places;
+    for (const Kind kind : {Kind::portable, Kind::fast, Kind::wide}) {
+      for (const size_t block : {size_t{1}, size_t{100}, size_t{1000}, io::Reader::kDefaultBlock}) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " block " << block);
+        const testing_support::File f(fileWith(input));
+        io::Reader in(f.get(), "in.txt", block, kind);
+        for (size_t k = 0; k < words.size(); ++k) {
+          std::string got;
+          const io::Position at = in.readToken(got, 1000, "a word");
+          ASSERT_EQ(got, words[k]) << "word " << k;
+          if (places.size() < words.size()) {
+            places.push_back(at);
+          } else {
+            ASSERT_EQ(at.line, places[k].line) << "word " << k;
+            ASSERT_EQ(at.column, places[k].column) << "word " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every byte value at every place of a window, for the masks, and every length and digit
 // pattern, for the values: the twins must say the same.
 TEST(ScanTwins, ClassifyAndConvertAlike) {
