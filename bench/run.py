@@ -12,6 +12,7 @@ child's maximum resident set (wait4), which starts from the timer's own small si
 
 import math
 import os
+import platform
 import random
 import shutil
 import subprocess
@@ -187,15 +188,21 @@ def changing_numbers(n, seed=1):
 
 
 def machine():
-    """The processor model and count, as lscpu names them."""
+    """The processor model and count, as lscpu names them, and which twin of the reader's bulk
+    path runs there: the wide one where the processor has AVX2, BMI1, BMI2 and POPCNT."""
     try:
         out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
         fields = dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
         model = fields.get("Model name", "?").strip()
         cpus = fields.get("CPU(s)", "?").strip()
+        flags = set(fields.get("Flags", "").split())
     except (OSError, subprocess.CalledProcessError):
-        model, cpus = "?", str(os.cpu_count())
-    return f"{model}, {cpus} CPUs, Linux {os.uname().release}"
+        model, cpus, flags = "?", str(os.cpu_count()), set()
+    if platform.machine() not in ("x86_64", "AMD64"):
+        twin = "portable or fast"
+    else:
+        twin = "wide" if {"avx2", "bmi1", "bmi2", "popcnt"} <= flags else "fast"
+    return f"{model}, {cpus} CPUs, Linux {os.uname().release}; the reader's {twin} twin"
 
 
 def fit(points):
