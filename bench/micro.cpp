@@ -96,7 +96,8 @@ void BM_readInt32(benchmark::State& state) {
 BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
 
 // The same tokens read in bulk, in runs of isosceles::kBatch, by a twin of the bulk path
-// (0 portable, 1 fast, 2 wide).
+// (0 portable, 1 fast, 2 wide, which is the fast one where the processor lacks its
+// instructions).
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
   const auto kind = static_cast<io::scan::Kind>(state.range(1));
