@@ -18,8 +18,9 @@ std::string readColours(io::Reader& in) {
   // First whether all are colours, with no branch on each (they are a coin toss), then where
   // the first that is not stands.
   unsigned others = 0;  // in a form the compiler turns into vector compares
-  for (const char c : s)
+  for (const char c : s) {
     others |= static_cast<unsigned>(c != 'B') & static_cast<unsigned>(c != 'W');
+  }
   for (size_t i = 0; others != 0 && i < s.size(); ++i) {
     if (s[i] != 'B' && s[i] != 'W') {
       in.fail({at.line, at.column + static_cast<int64_t>(i)},
