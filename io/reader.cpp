@@ -224,6 +224,25 @@ IO_ALWAYS_INLINE inline scan::Masks classify(const char* p) {
   return scan::classifyFast(p);
 }
 
+// The value of the len digits at p by the twin's conversion (some value for a len beyond
+// maxDigits, which the caller refuses). Numbers of more than eight digits are read from the
+// 16 bytes that end them where the twin can: the caller keeps those bytes in the block.
+template <scan::Kind kind, int maxDigits>
+IO_ALWAYS_INLINE inline uint64_t digitsOf(const char* p, int len) {
+  if constexpr (kind == scan::Kind::portable) return scan::digitsPortable(p, len);
+#ifdef IO_SCAN_WIDE
+  if constexpr (kind == scan::Kind::wide && maxDigits <= 8) {
+    return scan::eightDigitsWide(scan::load8(p) << ((8 * (8 - len)) & 63));
+  }
+  if constexpr (kind == scan::Kind::wide) {
+    return scan::digitsBeforeWide(p + len - 1, len < 16 ? len : 16);
+  }
+#endif
+  if constexpr (maxDigits <= 8) return scan::digitsFast8(p, len);
+  if constexpr (scan::kDigitsBefore) return scan::digitsBefore(p + len - 1, len < 16 ? len : 16);
+  return scan::digitsFast(p, len);
+}
+
 // The wide twin's processors count bits in one instruction; elsewhere countBits is inline.
 template <scan::Kind kind>
 IO_ALWAYS_INLINE inline int bitCount(uint64_t x) {
@@ -251,10 +270,9 @@ IO_ALWAYS_INLINE inline size_t Reader::readBulk(int32_t* out, size_t max, uint32
   int64_t lineStart = lineBias_;  // where the line starts, as an index into the block (maybe < 0)
   const uint64_t span = hi - lo;
   int32_t* o = out;
-  // Numbers of more than eight digits are read from the 16 bytes that end them, so the
-  // window starts 16 bytes into the block or later.
-  constexpr bool kFast = kind != scan::Kind::portable;
-  constexpr bool kFromEnd = kFast && maxDigits > 8 && scan::kDigitsBefore;
+  // Numbers of more than eight digits are read from the 16 bytes that end them (digitsOf), so
+  // the window starts 16 bytes into the block or later.
+  constexpr bool kFromEnd = kind != scan::Kind::portable && maxDigits > 8 && scan::kDigitsBefore;
   while (static_cast<size_t>(o - out) < max && end - p >= kBulkRoom &&
          (!kFromEnd || p - begin >= 16)) {
     const scan::Masks m = classify<kind>(p);
@@ -279,22 +297,7 @@ IO_ALWAYS_INLINE inline size_t Reader::readBulk(int32_t* out, size_t max, uint32
     for (; starts != 0; starts &= starts - 1) {
       const int s = scan::lowestSet(starts);
       const int len = scan::lowestSet(~(digits >> s));  // the run ends before `cut`
-      uint64_t v;
-      if constexpr (kind == scan::Kind::portable) {
-        v = scan::digitsPortable(p + s, len);
-#ifdef IO_SCAN_WIDE
-      } else if constexpr (kind == scan::Kind::wide && maxDigits <= 8) {
-        v = scan::eightDigitsWide(scan::load8(p + s) << ((8 * (8 - len)) & 63));
-      } else if constexpr (kind == scan::Kind::wide) {
-        v = scan::digitsBeforeWide(p + s + len - 1, len < 16 ? len : 16);
-#endif
-      } else if constexpr (maxDigits <= 8) {
-        v = scan::digitsFast8(p + s, len);
-      } else if constexpr (kFromEnd) {
-        v = scan::digitsBefore(p + s + len - 1, len < 16 ? len : 16);
-      } else {
-        v = scan::digitsFast(p + s, len);
-      }
+      const uint64_t v = digitsOf<kind, maxDigits>(p + s, len);
       if (len > maxDigits || v - lo > span) {
         stop = true;
         if (taken < 0) cut = s;  // nothing taken: up to this token's start

@@ -35,6 +35,9 @@ constexpr uint64_t kEvenBits = 0x5555555555555555u;
 
 int32_t bitCount(uint64_t x) { return static_cast<int32_t>(std::popcount(x)); }
 
+// The low `count` bits (count >= 0), all of them from 64 on.
+uint64_t lowBits(int32_t count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
 // The 64 colour bits from vertex `at` on, across two words. Bits past n may be anything
 // (words past the colouring keep an earlier load's), so callers mask what they use.
 uint64_t bitsFrom(int32_t at) {
@@ -51,9 +54,7 @@ uint64_t bitsFrom(int32_t at) {
 int32_t oppositePairs() {
   int32_t pairs = 0;
   for (int32_t first = 0; first < half; first += 64) {
-    uint64_t mine = a[first / 64];
-    if (half - first < 64) mine &= (uint64_t{1} << (half - first)) - 1;
-    pairs += bitCount(mine & bitsFrom(first + half));
+    pairs += bitCount(a[first / 64] & lowBits(half - first) & bitsFrom(first + half));
   }
   return pairs;
 }
@@ -86,9 +87,8 @@ int32_t equilateral() {
   int32_t count = 0;
   for (int32_t first = 0; first < third; first += 64) {
     const uint64_t x = bitsFrom(first);
-    uint64_t same = ~(x ^ bitsFrom(first + third)) & ~(x ^ bitsFrom(first + 2 * third));
-    if (third - first < 64) same &= (uint64_t{1} << (third - first)) - 1;
-    count += bitCount(same);
+    const uint64_t same = ~(x ^ bitsFrom(first + third)) & ~(x ^ bitsFrom(first + 2 * third));
+    count += bitCount(same & lowBits(third - first));
   }
   return count;
 }
