@@ -15,9 +15,11 @@ class Collect {
  public:
   explicit Collect(int32_t n) : n_(n) {}
 
-  void feed(int32_t /*p*/, int32_t x) {
-    if (x_.size() == x_.capacity()) grow();
-    x_.push_back(x);
+  void feed(int32_t /*p*/, const int32_t* x, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (x_.size() == x_.capacity()) grow();
+      x_.push_back(x[i]);
+    }
   }
 
   Best answer() const { return exhaustive(x_.data(), n_); }

@@ -79,7 +79,7 @@ void feedRuns(io::Reader& reader, Method& method, int32_t n, int32_t& done) {
       x.front() = readNumber(reader, k + 1);  // k < n: no overflow
       got = 1;
     }
-    for (int32_t i = 0; i < got; ++i) method.feed(k + i + 1, x[static_cast<size_t>(i)]);
+    method.feed(k + 1, x.data(), got);
     k += got;
   }
 }
@@ -96,9 +96,10 @@ void feedNumbers(io::Reader& reader, Method& method, int32_t n) {
 }
 
 // One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
-// make(n) gives the method: feed(p, x) is called for each number x, at 1-based position p, in
-// input order, and then answer(). The answer is written only after the n-th number, so on any
-// fault `out` stays empty. A template, so that feed is inlined into the reading loop.
+// make(n) gives the method: feed(p, x, count) is called for each run x[0..count) of numbers,
+// at 1-based positions from p, in input order, and then answer(). The answer is written only
+// after the n-th number, so on any fault `out` stays empty. A template, so that feed is
+// inlined into the reading loop.
 template <class Make>
 int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
   const auto work = [&](io::Reader& reader, io::Writer& writer) {

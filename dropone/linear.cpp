@@ -16,6 +16,15 @@ struct Running {
   explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(g == 0 ? 1 : UINT64_MAX / g + 1) {}
 
   bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
+  // The first of x[i..count) that g does not divide, or count: the same test, with c in a
+  // register for the whole run.
+  int32_t firstNotDivided(const int32_t* x, int32_t i, int32_t count) const {
+    const uint64_t k = c;
+    for (; i < count; ++i) {
+      if (static_cast<uint32_t>(x[i]) * k > k - 1) break;
+    }
+    return i;
+  }
   int32_t value() const { return static_cast<int32_t>(g); }
 
   // g <- gcd(g, x).
@@ -40,13 +49,13 @@ class OnePass {
  public:
   OnePass(int32_t n, LastPosition last) : last_(last == LastPosition::considered ? n : n - 1) {}
 
-  // x at position p; positions come in order from 1. The position comes from the caller, as
-  // a count kept here would go through memory at every number (step takes this object).
-  void feed(int32_t p, int32_t x) {
-    if (!all_.divides(x)) {
-      step(p, x);
-    } else if (atG_ == 0 && p <= last_) {
-      atG_ = p;  // the prefix divisor stays: this position leaves G
+  // x[0..count) at positions p..p+count-1; positions come in order from 1. Once a position
+  // at G is known, a number that L divides changes nothing, and the run is searched for the
+  // next one that does something in a loop of its own.
+  void feed(int32_t p, const int32_t* x, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (atG_ != 0 && (i = all_.firstNotDivided(x, i, count)) == count) break;
+      feedOne(p + i, x[i]);
     }
   }
 
@@ -70,6 +79,15 @@ class OnePass {
     int32_t p = 0;  // its position
     Running d{0};   // pre(p-1) folded with every later number
   };
+
+  // x at position p.
+  void feedOne(int32_t p, int32_t x) {
+    if (!all_.divides(x)) {
+      step(p, x);
+    } else if (atG_ == 0 && p <= last_) {
+      atG_ = p;  // the prefix divisor stays: this position leaves G
+    }
+  }
 
   // x, at position t, changes pre or some candidate's d.
   [[gnu::noinline]] void step(int32_t t, int32_t x) {
@@ -107,7 +125,7 @@ class OnePass {
 
 Best linear(const int32_t* x, int32_t n, LastPosition last) {
   OnePass method(n, last);
-  for (int32_t k = 0; k < n; ++k) method.feed(k + 1, x[k]);
+  method.feed(1, x, n);
   return method.answer();
 }
 

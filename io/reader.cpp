@@ -235,11 +235,11 @@ IO_ALWAYS_INLINE inline uint64_t digitsOf(const char* p, int len) {
     return scan::eightDigitsWide(scan::load8(p) << ((8 * (8 - len)) & 63));
   }
   if constexpr (kind == scan::Kind::wide) {
-    return scan::digitsBeforeWide(p + len - 1, len < 16 ? len : 16);
+    return scan::digitsBeforeWide(p + len - 1, len);
   }
 #endif
   if constexpr (maxDigits <= 8) return scan::digitsFast8(p, len);
-  if constexpr (scan::kDigitsBefore) return scan::digitsBefore(p + len - 1, len < 16 ? len : 16);
+  if constexpr (scan::kDigitsBefore) return scan::digitsBefore(p + len - 1, len);
   return scan::digitsFast(p, len);
 }
 

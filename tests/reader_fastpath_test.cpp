@@ -235,17 +235,19 @@ TEST(ScanTwins, ClassifyAndConvertAlike) {
     ASSERT_EQ(io::scan::digitsPortable(window, len),
               std::stoull(std::string(window, static_cast<size_t>(len))));
 #ifdef IO_SCAN_SSE2
-    // Up to 16 digits ending at a place with 15 bytes of anything before them.
-    const int wide = 1 + round % 16;
+    // Up to 24 digits ending at a place with 15 bytes of anything before them: the value of
+    // the last 16 at most.
+    const int wide = 1 + round % 24;
     for (int i = 16; i < 16 + wide; ++i) window[i] = static_cast<char>('0' + rng() % 10);
-    ASSERT_EQ(io::scan::digitsBefore(window + 15 + wide, wide),
-              io::scan::digitsPortable(window + 16, wide))
+    const int kept = wide < 16 ? wide : 16;
+    const char* const last = window + 15 + wide;
+    ASSERT_EQ(io::scan::digitsBefore(last, wide), io::scan::digitsPortable(last + 1 - kept, kept))
         << std::string(window + 16, static_cast<size_t>(wide));
 #endif
 #ifdef IO_SCAN_WIDE
     if (io::scan::wideSupported()) {
-      ASSERT_EQ(io::scan::digitsBeforeWide(window + 15 + wide, wide),
-                io::scan::digitsPortable(window + 16, wide))
+      ASSERT_EQ(io::scan::digitsBeforeWide(last, wide),
+                io::scan::digitsPortable(last + 1 - kept, kept))
           << std::string(window + 16, static_cast<size_t>(wide));
       // Up to 8 digits with anything after them, as the bulk path gives them: on top.
       const int eight = 1 + round % 8;
