@@ -193,6 +193,11 @@ inline uint64_t digitsFast8(const char* p, int len) {
 
 #ifdef IO_SCAN_SSE2
 inline constexpr bool kDigitsBefore = std::endian::native == std::endian::little;
+// The first 32-bit lane of o times 10^8 plus the second, in the vector unit.
+inline uint64_t joinOctets(__m128i o) {
+  const __m128i high = _mm_mul_epu32(o, _mm_set1_epi64x(100000000));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(high, _mm_srli_epi64(o, 32))));
+}
 // 16 bytes from kKeep + len keep the last len of 16, or all 16 for len 16..64: a run of
 // digits in a window of 64 bytes needs no clamp.
 alignas(16) inline constexpr std::array<unsigned char, 16 + 64> kKeep = [] {
@@ -216,8 +221,7 @@ inline uint64_t digitsBefore(const char* last, int len) {
   const __m128i quads = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
   const __m128i octets = _mm_madd_epi16(_mm_packs_epi32(quads, quads),
                                         _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-  const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(octets));
-  return (both & 0xffffffffu) * 100000000 + (both >> 32);
+  return joinOctets(octets);
 }
 #else
 inline constexpr bool kDigitsBefore = false;
@@ -237,8 +241,7 @@ IO_SCAN_WIDE_TARGET inline uint64_t digitsBeforeWide(const char* last, int len) 
   const __m128i pairs = _mm_maddubs_epi16(d, _mm_set1_epi16(0x010a));
   const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   const __m128i octets = _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_set1_epi32(0x00012710));
-  const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(octets));
-  return (both & 0xffffffffu) * 100000000 + (both >> 32);
+  return joinOctets(octets);
 }
 
 // eightDigits in the same steps, on one word: its digits in the top bytes, zeros below.
