@@ -208,4 +208,29 @@ TEST(DroponeMethods, AgreeWithOracleOnRandomInputs) {
   EXPECT_GT(lastStrictlyBest, 1000);
 }
 
+// The frame hands the method runs of numbers whose lengths depend on the text: the reader's
+// bulk path stops at a sign and near the block's end, and a number it leaves comes alone.
+// Inputs long enough for runs, with signs sprinkled, through both linear programs.
+TEST(DroponePrograms, AgreeWithOracleInRunsOfEveryLength) {
+  std::mt19937 rng(7);
+  auto pick = [&](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
+  auto line = [](Best b) { return std::to_string(b.p) + " " + std::to_string(b.v) + "\n"; };
+  for (int i = 0; i < 300; ++i) {
+    const int32_t n = pick(2, 400);
+    const int32_t factor = pick(1, 60);
+    std::vector<int32_t> x(static_cast<size_t>(n));
+    for (int32_t& v : x) v = pick(0, 3) == 0 ? 0 : factor * pick(1, 1000);
+    for (int k = pick(0, 2); k > 0; --k) x[static_cast<size_t>(pick(0, n - 1))] = pick(1, 99999);
+    std::string in = std::to_string(n) + "\n";
+    for (int32_t v : x) {
+      in += (pick(0, 7) == 0 ? "+" : "") + std::to_string(v) + (pick(0, 15) == 0 ? "\n" : " ");
+    }
+    SCOPED_TRACE(in);
+    EXPECT_EQ(runCore(dropone::runLinear, in).out, line(oracle(x, x.size())));
+    EXPECT_EQ(runCore(dropone::runLinearNoLast, in).out, line(oracle(x, x.size() - 1)));
+  }
+}
+
 }  // namespace
