@@ -225,7 +225,9 @@ TEST(DroponePrograms, AgreeWithOracleInRunsOfEveryLength) {
     for (int k = pick(0, 2); k > 0; --k) x[static_cast<size_t>(pick(0, n - 1))] = pick(1, 99999);
     std::string in = std::to_string(n) + "\n";
     for (int32_t v : x) {
-      in += (pick(0, 7) == 0 ? "+" : "") + std::to_string(v) + (pick(0, 15) == 0 ? "\n" : " ");
+      if (pick(0, 7) == 0) in += '+';
+      in += std::to_string(v);
+      in += pick(0, 15) == 0 ? '\n' : ' ';
     }
     SCOPED_TRACE(in);
     EXPECT_EQ(runCore(dropone::runLinear, in).out, line(oracle(x, x.size())));
