@@ -200,11 +200,12 @@ inline uint64_t joinOctets(__m128i o) {
 }
 // 16 bytes from kKeep + len keep the last len of 16, or all 16 for len 16..64: a run of
 // digits in a window of 64 bytes needs no clamp.
-alignas(16) inline constexpr std::array<unsigned char, 16 + 64> kKeep = [] {
+constexpr std::array<unsigned char, 16 + 64> keepTable() {
   std::array<unsigned char, 16 + 64> t{};
-  for (size_t i = 16; i < t.size(); ++i) t[i] = 0xff;
+  for (size_t i = 16; i < 16 + 64; ++i) t[i] = 0xff;
   return t;
-}();
+}
+alignas(16) inline constexpr std::array<unsigned char, 16 + 64> kKeep = keepTable();
 // The value of the last min(len, 16) of the len (1..64) digits that end at `last`, from the
 // 16 bytes that end there (which must be readable): bytes before them are masked off, then
 // digit pairs, quads and octets are summed on all lanes at once (a multiply by 10 and an add;
