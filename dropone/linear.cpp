@@ -16,13 +16,10 @@ struct Running {
   explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(g == 0 ? 1 : UINT64_MAX / g + 1) {}
 
   bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
-  // The first of x[i..count) that g does not divide, or count: the same test, with c in a
-  // register for the whole run.
+  // The first of x[i..count) that g does not divide, or count. The loop stores nothing, so
+  // c stays in a register for the whole run.
   int32_t firstNotDivided(const int32_t* x, int32_t i, int32_t count) const {
-    const uint64_t k = c;
-    for (; i < count; ++i) {
-      if (static_cast<uint32_t>(x[i]) * k > k - 1) break;
-    }
+    while (i < count && divides(x[i])) ++i;
     return i;
   }
   int32_t value() const { return static_cast<int32_t>(g); }
