@@ -1,6 +1,7 @@
 // The best-removal task shared by the three GCD programs: reads n >= 2, then n numbers >= 0,
-// each handed to a method as it is read, and writes the method's "position divisor". The
-// frame holds nothing that grows with n; a method holds what it needs. gcd is O(log) per step.
+// handed to a method in runs of at most 1024 as they are read, and writes the method's
+// "position divisor". The frame holds nothing that grows with n; a method holds what it
+// needs. gcd is O(log) per step.
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
