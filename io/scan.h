@@ -226,8 +226,10 @@ inline uint64_t digitsBefore(const char* last, int len) {
 }
 #else
 inline constexpr bool kDigitsBefore = false;
+// Declared for the callers that test kDigitsBefore; the same value as there.
 inline uint64_t digitsBefore(const char* last, int len) {
-  return digitsPortable(last + 1 - len, len);
+  const int kept = len < 16 ? len : 16;
+  return digitsPortable(last + 1 - kept, kept);
 }
 #endif
 
