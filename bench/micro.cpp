@@ -65,23 +65,25 @@ void BM_changeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
 
-// kTokens random numbers of at most `digits` digits, one per line.
-std::string randomTokens(int digits) {
+// kTokens random numbers of at most `digits` digits, one per line, with the line ends and
+// separators of `sep`: 0 LF, 1 CR LF, 2 every separator doubled.
+std::string randomTokens(int digits, int64_t sep) {
+  static const char* const kEnds[] = {"\n", "\r\n", "\n\n"};
   tools::Random rng{2};
   std::string bytes;
   uint64_t limit = 1;
   for (int d = 0; d < digits; ++d) limit *= 10;
   for (size_t k = 0; k < kTokens; ++k) {
     bytes += std::to_string(rng.below(limit > INT32_MAX ? INT32_MAX : limit));
-    bytes += '\n';
+    bytes += kEnds[sep];
   }
   return bytes;
 }
 
-// Reads kTokens integer tokens of the given digit count from memory, one per line.
+// Reads kTokens integer tokens of the given digit count from memory, token by token.
 void BM_readInt32(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
-  std::string bytes = randomTokens(digits);  // fmemopen takes a writable buffer
+  std::string bytes = randomTokens(digits, state.range(1));  // fmemopen takes a writable buffer
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
     io::Reader in(f, "bench.in");
@@ -93,15 +95,18 @@ void BM_readInt32(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32)->Arg(1)->Arg(7)->Arg(10);
+BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
-// The same tokens read in bulk, in runs of isosceles::kBatch, by a twin of the bulk path
-// (0 portable, 1 fast, 2 wide, which is the fast one where the processor lacks its
-// instructions).
+// The same tokens read in bulk, in runs of isosceles::kBatch, by a kernel (its place in
+// io::kernel::kAll: 0 avx512, 1 avx2, 2 sse2, 3 portable), as the programs read them.
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
-  const auto kind = static_cast<io::scan::Kind>(state.range(1));
-  std::string bytes = randomTokens(digits);  // fmemopen takes a writable buffer
+  const io::kernel::Kind kind = io::kernel::kAll[state.range(1)];
+  if (!io::kernel::runs(kind)) {
+    state.SkipWithError("the kernel does not run here");
+    return;
+  }
+  std::string bytes = randomTokens(digits, state.range(2));  // fmemopen takes a writable buffer
   std::vector<int32_t> x(isosceles::kBatch);
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
@@ -122,13 +127,7 @@ void BM_readInt32s(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32s)
-    ->Args({1, 1})
-    ->Args({7, 1})
-    ->Args({10, 1})
-    ->Args({7, 0})
-    ->Args({7, 2})
-    ->Args({10, 2});
+BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, {0, 1, 2, 3}, {0, 1, 2}});
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).

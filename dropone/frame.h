@@ -109,10 +109,7 @@ int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
     feedNumbers(reader, method, n);
     writeAnswer(writer, method.answer());
   };
-  // 64 KiB blocks where the input is copied (a pipe): the block being parsed stays in the L2
-  // cache while the kernel copies the next; with 256 KiB ten million numbers take a quarter
-  // longer. A regular file is read through views of it, with no copy.
-  return io::runStreams(in, kInputName, size_t{64} << 10, out, kOutputName, err, work);
+  return io::runStreams(in, kInputName, out, kOutputName, err, work);
 }
 
 }  // namespace dropone

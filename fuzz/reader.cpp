@@ -2,7 +2,8 @@
 // raw token, or in bulk runs of numbers, and checks every result and every message against a
 // direct tokenization. The first four bytes choose the block size (so tokens straddle
 // refills), which reads are raw tokens, the longest raw token kept, and whether numbers are
-// read in bulk, by which twin of the bulk path (or both, in turn) and in which range.
+// read in bulk, by which kernel (or every kernel this processor runs, in turn) and in which
+// range.
 #include "io/reader.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 namespace {
 
 using fuzzing::check;
-using io::scan::Kind;
+using io::kernel::Kind;
 
 constexpr const char* kName = "fuzz.in";
 constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 100, 333, 4096, io::Reader::kDefaultBlock};
@@ -119,23 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t block = kBlocks[data[0] % std::size(kBlocks)];
   const uint8_t rawMask = data[1];
   const size_t maxLen = data[2];
-  const unsigned bulk = data[3] & 3u;  // none, the best twin, portable, every twin in turn
+  const unsigned bulk = data[3] & 3u;  // none, the chosen kernel, portable, every kernel in turn
   const int32_t lo = (data[3] & 4u) != 0 ? 1 : 0;
   const int32_t hi = (data[3] & 8u) != 0 ? 1000 : INT32_MAX;
   data += 4;
   size -= 4;
 
   const fuzzing::Tokens ref = fuzzing::tokenize(data, size);
-  // A memory stream: the reader never measures its file, and this keeps the runs fast.
+  // A memory stream keeps the runs fast.
   // fmemopen refuses an empty buffer on some libcs, /dev/null is empty everywhere.
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
-  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : io::scan::best(),
-              bulk != 0, lo, hi);
+  readThrough(f, ref, block, rawMask, maxLen,
+              bulk == 2 ? Kind::portable : io::kernel::chosen(), bulk != 0, lo, hi);
   std::fclose(f);
-  if (bulk == 3) {  // the other twins on the same bytes, which must read them alike
-    for (const Kind kind : {Kind::fast, Kind::portable}) {
+  if (bulk == 3) {  // the other kernels on the same bytes, which must read them alike
+    for (const Kind kind : io::kernel::kAll) {
+      if (!io::kernel::runs(kind) || kind == io::kernel::chosen()) continue;
       f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
       check(f != nullptr, "cannot open the input");
       readThrough(f, ref, block, rawMask, maxLen, kind, true, lo, hi);

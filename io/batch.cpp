@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/kernel.h"
 #include "io/platform.h"
 
 namespace io {
@@ -21,6 +22,13 @@ static void reportFile(const char* name, const char* action, int errnum) {
 
 int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
              Core core) {
+  if (kernel::chosen() == kernel::Kind::none) {
+    report(stderr, (std::string("this build reads with the ") + kernel::name(kernel::kOnly) +
+                    " kernel alone, which this processor does not run")
+                       .c_str());
+    return 1;
+  }
+  platform::ignoreFileSizeLimitSignal();
   std::FILE* in = std::freopen(inName, inMode, stdin);
   const int inErr = errno;
   // Creating the output would truncate the input before a byte of it is read.

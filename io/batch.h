@@ -49,13 +49,12 @@ int runGuarded(Writer& out, std::FILE* err, Work&& work) {
   return 1;
 }
 
-// Runs work(reader, writer) under runGuarded, on a Reader of `in` that copies blocks of
-// readBlock bytes (where it cannot view the file) and a Writer of `out`; the names are what
-// messages call the two files.
+// Runs work(reader, writer) under runGuarded, on a Reader of `in` and a Writer of `out`; the
+// names are what messages call the two files.
 template <class Work>
-int runStreams(std::FILE* in, const char* inName, size_t readBlock, std::FILE* out,
-               const char* outName, std::FILE* err, Work&& work) {
-  Reader reader(in, inName, readBlock);
+int runStreams(std::FILE* in, const char* inName, std::FILE* out, const char* outName,
+               std::FILE* err, Work&& work) {
+  Reader reader(in, inName);
   Writer writer(out, outName);
   return runGuarded(writer, err, [&] { work(reader, writer); });
 }

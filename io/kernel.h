@@ -44,6 +44,13 @@ enum class Kind : uint8_t { avx512, avx2, sse2, portable, none };
 
 inline constexpr Kind kAll[] = {Kind::avx512, Kind::avx2, Kind::sse2, Kind::portable};
 
+// The kernel a build has alone, or none when it has every kernel its target can.
+inline constexpr Kind kOnly = IO_KERNEL_ONLY == 1   ? Kind::portable
+                              : IO_KERNEL_ONLY == 2 ? Kind::sse2
+                              : IO_KERNEL_ONLY == 3 ? Kind::avx2
+                              : IO_KERNEL_ONLY == 4 ? Kind::avx512
+                                                    : Kind::none;
+
 // Whether this build has kind k and this processor (with its operating system, for the
 // registers' state) runs it.
 bool runs(Kind k);

@@ -4,12 +4,12 @@
 #include <array>
 #include <cerrno>
 
-#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
-#include <emmintrin.h>
-#define IO_WRITER_SSE2 1
-#endif
-
+#include "io/kernel.h"
 #include "io/platform.h"
+
+#ifdef IO_KERNEL_HAS_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace io {
 
@@ -44,21 +44,16 @@ char* Writer::formatPortable(char* out, uint64_t u) {
   return out + len;
 }
 
-char* Writer::formatSignedPortable(char* p, int64_t v) {
-  if (v < 0) *p++ = '-';
-  return formatPortable(p, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
-}
-
-// The portable twin: each line digit by digit.
+// Big-endian machines: each line digit by digit.
 char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
   for (size_t k = 0; k < n; ++k) {
-    p = formatSignedPortable(p, v[k]);
+    p = formatSigned(p, v[k]);
     *p++ = '\n';
   }
   return p;
 }
 
-#ifdef IO_WRITER_SSE2
+#ifdef IO_KERNEL_HAS_SSE2
 // The eight digits (leading zeros too) of four values below 10^8 at once, as characters,
 // each line stored with its line end as 16 bytes. Each division by d is a multiply by a
 // reciprocal rounded up and a shift, exact while the excess stays below 1/d (v / d is then
@@ -192,7 +187,7 @@ Writer::Kept Writer::keepHigh(uint64_t high) {
   return {high * k8, digits + 0x3030303030303030u, length};
 }
 
-// One line of the fast twin: the sign, then the kept digits and the last eight when the
+// One line: the sign, then the kept digits and the last eight when the
 // magnitude lies in the kept range, after keeping its own when it is in 10^8..10^16-1;
 // other magnitudes whole. Writes at most kLineRoom bytes.
 char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
@@ -363,7 +358,7 @@ char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
 }
 
 void Writer::putLines(const int64_t* v, size_t count) {
-  const bool fast = kind_ == Kind::fast && std::endian::native == std::endian::little;
+  constexpr bool fast = std::endian::native == std::endian::little;
   if (count == 1 && fast) {  // putLine: no loop of runs
     if (end_ - cur_ < kLineRoom) drain();
     cur_ = fastLine(cur_, *v, kept_);

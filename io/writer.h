@@ -52,16 +52,9 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Which twin formats: the fast one unless a test compares them. The portable twin prints
-  // each number digit by digit; the fast one keeps the digits above the last eight from line
-  // to line and converts the last eight of four lines together (with SSE2 on x86-64; by
-  // word arithmetic on other little-endian machines; big-endian ones take the portable).
-  enum class Kind : uint8_t { portable, fast };
-  void setKind(Kind kind) { kind_ = kind; }
-
   void putInt64(int64_t v) {
     if (end_ - cur_ < kNumberRoom) drain();
-    cur_ = kind_ == Kind::portable ? formatSignedPortable(cur_, v) : formatSigned(cur_, v);
+    cur_ = formatSigned(cur_, v);
   }
   // v and a line end.
   void putLine(int64_t v) { putLines(&v, 1); }
@@ -137,10 +130,9 @@ class Writer {
     }
     return formatUnsigned(p, u);
   }
-  static char* formatSignedPortable(char* p, int64_t v);
   static char* formatPortable(char* out, uint64_t u);
 
-  // The fast twin (io/writer.cpp). Kept: the digits above the last eight of a value in
+  // Lines in runs (io/writer.cpp). Kept: the digits above the last eight of a value in
   // 10^8..10^16-1, from line to line: base is them times 10^8, so that u lies in the kept
   // range exactly when u - base < 10^8 (unsigned); digits are their characters, the first in
   // the lowest byte (stored as 8 bytes, `length` of them used).
@@ -181,7 +173,6 @@ class Writer {
   int64_t handed_ = 0;     // bytes handed to the file, from `start_`
   int64_t start_ = -1;     // where the file stood at the first drain
   int64_t reserved_ = 0;   // bytes reserved from `start_`
-  Kind kind_ = Kind::fast;
   // At first the digits of 10^8..2*10^8-1 ("1"): the fast test needs a range within
   // 10^8..10^16-1, where no negative value can lie.
   Kept kept_ = {100000000, 0x3030303030303031u, 1};

@@ -3,10 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ISOSCELES_SSE2 1
-#endif
 
 namespace isosceles {
 
@@ -63,7 +59,7 @@ int32_t oppositePairs() {
 // little-endian word, where byte j is c[j]: a byte that is 'W' is zero after the xor, and the
 // zero test sets exactly its top bit (the low seven bits cannot carry out of their byte);
 // one multiply gathers the eight top bits, as bit 8j lands on bit 56 + j and no two partial
-// products meet. The byte loop is the portable twin, and takes the rest.
+// products meet. The byte loop takes the rest, and all of a big-endian machine's.
 uint64_t whiteBits(const char* c, int32_t count) {
   uint64_t word = 0;
   int32_t j = 0;
@@ -157,8 +153,7 @@ void keep(const Sums& t) {
 // A run of flips goes in two passes over chunks of it. The first flips the bits in order and
 // records, for each flip, the bits its change of the count depends on; the second turns the
 // records into the sums and the answers. Only the first touches the bit array (its loads are
-// independent of one another), and the second is arithmetic on a short array, which the
-// fast twin does four flips at a time.
+// independent of one another), and the second is arithmetic on a short array.
 constexpr size_t kChunk = 1024;
 
 // A record: bit 0 the old colour b of vertex i, bit 1 the old colour of its opposite (even n),
@@ -193,12 +188,12 @@ int32_t countChange(int32_t b, int32_t d, int32_t opp, int32_t sum, int32_t side
   return d * (3 * sum - derived::K) + 3 * b;
 }
 
-// The portable twin of the second pass: one record at a time, branch-free on its bits (under
+// The second pass: one record at a time, branch-free on its bits (under
 // random queries a branch on them is a coin toss). The triangle of i was one colour (the
 // others both b) or becomes one (both 1 - b): others - 1 is -1, 0 or 1 for 0, 1 or 2 W
 // corners, and eq moves by d times that.
 template <bool kEven, bool kByThree>
-void settlePortable(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
+void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   for (size_t k = 0; k < count; ++k) {
     const auto r = static_cast<int32_t>(records[k]);
     const int32_t b = r & 1;
@@ -215,97 +210,14 @@ void settlePortable(const uint32_t* records, size_t count, int64_t* answers, Sum
   }
 }
 
-#ifdef ISOSCELES_SSE2
-// The inclusive prefix sums of the four lanes.
-inline __m128i prefix(__m128i x) {
-  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
-  return _mm_add_epi32(x, _mm_slli_si128(x, 8));
-}
-inline __m128i last(__m128i x) { return _mm_shuffle_epi32(x, 0xff); }  // lane 3 in all
-// x * (1 - 2b) for b = 0 or 1: x, or its negation ~x + 1.
-inline __m128i times(__m128i x, __m128i b) {
-  return _mm_add_epi32(_mm_xor_si128(x, _mm_sub_epi32(_mm_setzero_si128(), b)), b);
-}
-
-// The fast twin of the second pass, four records at a time in the lanes of SSE2 registers.
-// The sums before each flip are the sums before the four plus the exclusive prefix sums of
-// their changes; the answers are the answer before the four plus the inclusive prefix sums of
-// (change of curAns) - 2 (change of eq), which four flips keep below 2^25, widened to 64 bits.
-// A multiply by d = +-1 is a negation where b is 1: (x ^ -b) + b. The last lanes carry on.
 template <bool kEven, bool kByThree>
-size_t settleFast(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi32(1);
-  __m128i sum = _mm_set1_epi32(t.sum);
-  __m128i sum1 = _mm_set1_epi32(t.sum1);
-  __m128i sum1Moves = zero;  // odd n: the changes of sum1, summed per lane
-  __m128i eqMoves = zero;
-  __m128i answer = _mm_set1_epi64x(t.curAns - int64_t{2 * t.eq});
-  const __m128i k = _mm_set1_epi32(kEven ? derived::K + 2 : derived::K);
-  size_t done = 0;
-  for (; count - done >= 4; done += 4) {
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(records + done));
-    const __m128i b = _mm_and_si128(r, one);
-    const __m128i d = _mm_sub_epi32(one, _mm_add_epi32(b, b));
-    const __m128i oddMask = _mm_sub_epi32(zero, _mm_and_si128(_mm_srli_epi32(r, 2), one));
-    const __m128i d1 = _mm_and_si128(d, oddMask);
-    const __m128i sumAfter = _mm_add_epi32(sum, prefix(d));
-    const __m128i sumBefore = _mm_sub_epi32(sumAfter, d);
-    __m128i delta;
-    if constexpr (kEven) {
-      const __m128i sum1After = _mm_add_epi32(sum1, prefix(d1));
-      const __m128i sum1Before = _mm_sub_epi32(sum1After, d1);
-      const __m128i side =
-          _mm_or_si128(_mm_and_si128(oddMask, sum1Before),
-                       _mm_andnot_si128(oddMask, _mm_sub_epi32(sumBefore, sum1Before)));
-      const __m128i opp = _mm_and_si128(_mm_srli_epi32(r, 1), one);
-      __m128i x = _mm_sub_epi32(_mm_add_epi32(sumBefore, side), opp);
-      x = _mm_sub_epi32(_mm_add_epi32(x, x), k);
-      delta = _mm_add_epi32(times(x, b), _mm_set1_epi32(2));
-      sum1 = last(sum1After);
-    } else {
-      const __m128i x =
-          _mm_sub_epi32(_mm_add_epi32(sumBefore, _mm_add_epi32(sumBefore, sumBefore)), k);
-      delta = _mm_add_epi32(times(x, b), _mm_add_epi32(b, _mm_add_epi32(b, b)));
-      sum1Moves = _mm_add_epi32(sum1Moves, d1);
-    }
-    if constexpr (kByThree) {
-      const __m128i eqMove = times(_mm_sub_epi32(_mm_srli_epi32(r, 3), one), b);
-      delta = _mm_sub_epi32(delta, _mm_add_epi32(eqMove, eqMove));
-      eqMoves = _mm_add_epi32(eqMoves, eqMove);
-    }
-    const __m128i moved = prefix(delta);
-    const __m128i sign = _mm_cmpgt_epi32(zero, moved);
-    const __m128i low = _mm_add_epi64(answer, _mm_unpacklo_epi32(moved, sign));
-    const __m128i high = _mm_add_epi64(answer, _mm_unpackhi_epi32(moved, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(answers + done), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(answers + done + 2), high);
-    answer = _mm_shuffle_epi32(high, 0xee);
-    sum = last(sumAfter);
-  }
-  t.sum = _mm_cvtsi128_si32(sum);
-  t.sum1 = kEven ? _mm_cvtsi128_si32(sum1) : t.sum1 + _mm_cvtsi128_si32(last(prefix(sum1Moves)));
-  t.sum0 = t.sum - t.sum1;
-  t.eq += _mm_cvtsi128_si32(last(prefix(eqMoves)));
-  t.curAns = _mm_cvtsi128_si64(answer) + int64_t{2 * t.eq};
-  return done;
-}
-#endif
-
-template <bool kEven, bool kByThree>
-void flipAll(const int32_t* v, size_t count, int64_t* answers, Twin twin) {
+void flipAll(const int32_t* v, size_t count, int64_t* answers) {
   Sums t = held();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
     const size_t run = count - k < kChunk ? count - k : kChunk;
     gather<kEven, kByThree>(v + k, run, records);
-    size_t settled = 0;
-#ifdef ISOSCELES_SSE2
-    if (twin == Twin::fast) settled = settleFast<kEven, kByThree>(records, run, answers + k, t);
-#else
-    (void)twin;
-#endif
-    settlePortable<kEven, kByThree>(records + settled, run - settled, answers + k + settled, t);
+    settle<kEven, kByThree>(records, run, answers + k, t);
   }
   keep(t);
 }
@@ -317,7 +229,7 @@ void flipOne(int32_t i) {
   gather<kEven, kByThree>(&i, 1, &record);
   Sums t = held();
   int64_t unused;
-  settlePortable<kEven, kByThree>(&record, 1, &unused, t);
+  settle<kEven, kByThree>(&record, 1, &unused, t);
   keep(t);
 }
 
@@ -331,13 +243,13 @@ void change(int32_t i) {
   }
 }
 
-void changeAll(const int32_t* v, size_t count, int64_t* answers, Twin twin) {
+void changeAll(const int32_t* v, size_t count, int64_t* answers) {
   if (even) {
-    byThree ? flipAll<true, true>(v, count, answers, twin)
-            : flipAll<true, false>(v, count, answers, twin);
+    byThree ? flipAll<true, true>(v, count, answers)
+            : flipAll<true, false>(v, count, answers);
   } else {
-    byThree ? flipAll<false, true>(v, count, answers, twin)
-            : flipAll<false, false>(v, count, answers, twin);
+    byThree ? flipAll<false, true>(v, count, answers)
+            : flipAll<false, false>(v, count, answers);
   }
 }
 

@@ -43,15 +43,10 @@ inline int32_t wrap(int32_t i) { return i >= n ? i - n : i; }  // for 0 <= i < 2
 // Turns vertex i to the other colour.
 void change(int32_t i);
 
-// Which twin settles a run of flips: the fast one (SSE2, four flips a step) wherever the
-// machine has it, or the portable one, which says the same one flip at a time; tests run both.
-enum class Twin : uint8_t { portable, fast };
-
 // change(v[k]) for k = 0..count-1 in order, answers[k] the answer after the k-th. One call
-// for a run of flips keeps the sums in registers, picks the loop for n's parity and
-// divisibility by 3 once and settles the sums of four flips at a time, which is what makes it
-// cheaper than as many calls of change.
-void changeAll(const int32_t* v, size_t count, int64_t* answers, Twin twin = Twin::fast);
+// for a run of flips keeps the sums in registers and picks the loop for n's parity and
+// divisibility by 3 once, which is what makes it cheaper than as many calls of change.
+void changeAll(const int32_t* v, size_t count, int64_t* answers);
 
 int64_t slowsolve(const std::string& s);
 

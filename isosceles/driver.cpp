@@ -66,8 +66,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 }  // namespace
 
 int run(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return io::runStreams(in, kInputName, io::Reader::kDefaultBlock, out, kOutputName, err,
-                        answerQueries);
+  return io::runStreams(in, kInputName, out, kOutputName, err, answerQueries);
 }
 
 }  // namespace isosceles

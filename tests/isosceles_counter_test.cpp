@@ -163,21 +163,17 @@ TEST(Counter, RunOfFlipsMatchesOneByOne) {
       want.push_back(answer());
       after.push_back(state());
     }
-    for (const isosceles::Twin twin : {isosceles::Twin::portable, isosceles::Twin::fast}) {
-      for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
-        fastsolve(s);
-        std::vector<int64_t> got(count);
-        isosceles::changeAll(v.data(), 1, got.data(), twin);
-        isosceles::changeAll(v.data() + 1, 6, got.data() + 1, twin);
-        isosceles::changeAll(v.data() + 7, count - 7, got.data() + 7, twin);
-        const auto n = std::to_string(len);
-        const auto why = "n = " + n + ", " + std::to_string(count) + " flips, twin " +
-                         std::to_string(static_cast<int>(twin));
-        EXPECT_EQ(got,
-                  std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
-            << why;
-        EXPECT_EQ(state(), after[count - 1]) << why;
-      }
+    for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
+      fastsolve(s);
+      std::vector<int64_t> got(count);
+      isosceles::changeAll(v.data(), 1, got.data());
+      isosceles::changeAll(v.data() + 1, 6, got.data() + 1);
+      isosceles::changeAll(v.data() + 7, count - 7, got.data() + 7);
+      const auto why = "n = " + std::to_string(len) + ", " + std::to_string(count) + " flips";
+      EXPECT_EQ(got,
+                std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
+          << why;
+      EXPECT_EQ(state(), after[count - 1]) << why;
     }
   }
 }

@@ -216,6 +216,24 @@ TEST(IsoscelesProgram, ReportsAFullDisk) {
   }
 }
 
+// A write past the limit on file sizes fails as a full disk does, not by a signal that ends
+// the program without a word; the answers up to the limit stay.
+TEST(IsoscelesProgram, ReportsAFileSizeLimit) {
+  std::string input = "6 10000 BBBBBB";
+  std::string answers;
+  for (int k = 0; k < 10000; ++k) {
+    input += " 1";
+    answers += k % 2 == 0 ? "4\n" : "8\n";
+  }
+  const Scratch s = testing_support::withFileSizeLimit(input, 1);  // 512 bytes
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const RunResult r = runProgram(s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "triangles.out: cannot write: File too large\n");
+  EXPECT_LE(r.out.size(), size_t{512});
+  EXPECT_EQ(r.out, answers.substr(0, r.out.size()));
+}
+
 // The timing line is part of the output: losing it is a failed run, though nothing can say so.
 TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
   const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");

@@ -1,5 +1,5 @@
-// The system queries behind the reader's bound and the file checks: sizes in 64 bits, so an
-// input over 4 GiB is sized right, and file identity whatever name leads to the file.
+// The system queries behind the file checks and the writer's reservations: file identity
+// whatever name leads to the file, and space reserved ahead that is freed again.
 #include "io/platform.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "io/writer.h"
@@ -38,43 +37,6 @@ struct Folder {
     return path;
   }
 };
-
-TEST(Platform, SizesRegularFilesIn64Bits) {
-  const Folder folder;
-  const std::string small = folder.file("small", "12 34\n");
-  const std::string empty = folder.file("empty", "");
-  // Past 4 GiB by a few bytes: a 32-bit size would read 3. Sparse where the file system
-  // allows it, so it costs no disk.
-  const std::string big = (folder.dir / "big").string();
-  const int64_t bigSize = (int64_t{1} << 32) + 3;
-  {
-    std::ofstream f(big, std::ios::binary);
-    f.seekp(bigSize - 1);
-    f.put('\n');
-    ASSERT_TRUE(f.good());
-  }
-  const struct {
-    std::string path;
-    int64_t size;
-  } cases[] = {{small, 6}, {empty, 0}, {big, bigSize}};
-  for (const auto& c : cases) {
-    for (const char* mode : {"rb", "r"}) {  // a text-mode stream has the same size
-      File f(std::fopen(c.path.c_str(), mode));
-      ASSERT_NE(f, nullptr) << c.path;
-      EXPECT_EQ(io::platform::regularFileSize(f.get()), c.size) << c.path << " " << mode;
-    }
-  }
-}
-
-TEST(Platform, HasNoSizeForADevice) {
-#ifdef _WIN32
-  File f(std::fopen("NUL", "r"));
-#else
-  File f(std::fopen("/dev/null", "r"));
-#endif
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(io::platform::regularFileSize(f.get()), -1);
-}
 
 TEST(Platform, TellsTheFileBehindAStreamWhateverItsName) {
   const Folder folder;

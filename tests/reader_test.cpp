@@ -132,43 +132,53 @@ TEST(Reader, KeepsAtMostOneByteBeyondTheTokenLimit) {
 }
 
 #ifndef _WIN32
-// A regular file is read through views of it; one that shrinks under them must end the
-// read with a message, not with a bus error, wherever the cut falls (in the page being read,
-// in the view, or in a part not viewed yet, which then reads as the shorter file it is).
-// Every number read is one the file held.
-TEST(Reader, ReportsAFileThatShrinksWhileRead) {
+// A file that another process cuts shorter while it is read: every number read is one of the
+// bytes read, which are the file's at the time each block was read, and the read ends at
+// the end of what was read, wherever the cut falls (before, inside or after the block that
+// holds the cursor). Only the last number may be the front of a longer one, cut with the file.
+TEST(Reader, ReadsAFileThatShrinksAsTheBytesItGot) {
   std::string input;
-  while (input.size() < 3 * io::Reader::kViewBlock) {
-    input += std::to_string(100000 + input.size() % 900000) + "\n";
+  std::vector<std::string> tokens;
+  while (input.size() < 300000) {
+    tokens.push_back(std::to_string(100000 + input.size() % 900000));
+    input += tokens.back() + "\n";
   }
-  for (const size_t cut : {size_t{1000}, size_t{4096}, size_t{700000}, size_t{1500000}}) {
+  for (const size_t cut : {size_t{1000}, size_t{4096}, size_t{70000}, size_t{150001}}) {
     SCOPED_TRACE(cut);
-    std::vector<int32_t> kept;  // the numbers of the file after the cut
-    for (size_t at = 0; at < cut;) {
-      const size_t lineEnd = input.find('\n', at);
-      kept.push_back(std::stoi(input.substr(at, std::min(lineEnd, cut) - at)));
-      at = lineEnd + 1;
-    }
     File f = fileWith(input);
-    io::Reader r(f.get(), "in.txt");
-    size_t k = 0;
+    io::Reader r(f.get(), "in.txt", 4096);
+    std::vector<int32_t> got;
     try {
-      for (; k < 100; ++k) r.readInt32("x");
+      for (; got.size() < 100;) got.push_back(r.readInt32("x"));
       ASSERT_EQ(ftruncate(fileno(f.get()), static_cast<off_t>(cut)), 0);
-      for (;; ++k) {
-        const int32_t v = r.readInt32("x");
-        ASSERT_LT(k, kept.size());
-        ASSERT_EQ(v, kept[k]);
-      }
+      for (;;) got.push_back(r.readInt32("x"));
     } catch (const io::InputError& e) {
-      const std::string what = e.what();
-      if (what != "in.txt: cannot read: the file shrank while it was read") {
-        EXPECT_EQ(k, kept.size()) << what;  // all of the shorter file, then its end
-        EXPECT_NE(what.find("found end of input"), std::string::npos) << what;
-      }
+      EXPECT_NE(std::string(e.what()).find("found end of input"), std::string::npos) << e.what();
     }
+    size_t whole = 0;  // the numbers the file holds whole after the cut
+    for (size_t at = 0; at + tokens[whole].size() < cut; at += tokens[whole++].size() + 1) {
+    }
+    ASSERT_GE(got.size(), whole);
+    ASSERT_LE(got.size(), tokens.size());
+    for (size_t k = 0; k + 1 < got.size(); ++k) ASSERT_EQ(std::to_string(got[k]), tokens[k]);
+    const std::string last = std::to_string(got.back());
+    EXPECT_EQ(tokens[got.size() - 1].substr(0, last.size()), last);
   }
 }
+
+#ifdef __linux__
+// Files under /proc report a size of 0 and still hold bytes: the read goes to the stream's
+// end, not to the size.
+TEST(Reader, ReadsAFileWhoseSizeSaysNothing) {
+  File f(std::fopen("/proc/self/stat", "r"));
+  if (f == nullptr) GTEST_SKIP() << "no /proc/self/stat to read";
+  io::Reader r(f.get(), "stat");
+  EXPECT_EQ(r.readInt32("the process id"), static_cast<int32_t>(getpid()));
+  std::string name;
+  r.readToken(name, 100, "the program's name");
+  EXPECT_EQ(name.front(), '(');
+}
+#endif
 #endif
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {

@@ -43,12 +43,13 @@ constexpr bool kAddressSanitizer = false;
 // error stream into stderr.txt there (or /dev/full).
 std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
 #ifdef _WIN32
-  (void)scratch;  // cannotRun() rules out /dev/full and the address-space cap
+  (void)scratch;  // cannotRun() rules out /dev/full and the caps
   return "cd /d \"" + dir.string() + "\" && \"" + binary.string() + "\" <NUL >NUL 2>stderr.txt";
 #else
-  const std::string cap = scratch.addressSpaceKiB > 0
-                              ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
-                              : "";
+  std::string cap = scratch.addressSpaceKiB > 0
+                        ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
+                        : "";
+  if (scratch.fileSizeBlocks > 0) cap += "ulimit -f " + std::to_string(scratch.fileSizeBlocks) + " && ";
   return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
          "' </dev/null >/dev/null 2>" + (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
 #endif
@@ -193,6 +194,7 @@ std::string cannotRun(const Scratch& scratch) {
   if (scratch.errorToDevFull) return "Windows has no /dev/full to make the error stream fail";
   if (scratch.inputIsPipe) return "named pipes are made with mkfifo, which is POSIX only";
   if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
+  if (scratch.fileSizeBlocks > 0) return "Windows has no ulimit to cap the size of a file";
 #else
   if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
     return std::string("the address-space cap would bind the emulator (") + kEmulator +

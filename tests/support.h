@@ -59,6 +59,7 @@ struct Scratch {
   Link outputToInput = Link::none;  // the output name is a link to the input file
   bool errorToDevFull = false;      // the error stream goes to /dev/full
   int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
+  int64_t fileSizeBlocks = 0;       // caps the files it writes, in 512-byte blocks (ulimit -f)
   uintmax_t inputSize = 0;          // pads the input with NUL bytes to this size (sparse)
   bool inputIsPipe = false;         // the input is a named pipe that a thread writes
 };
@@ -79,6 +80,10 @@ inline Scratch errorToFullDisk(std::string input) {
 }
 inline Scratch withAddressSpace(std::string input, int64_t kib) {
   return {.input = std::move(input), .addressSpaceKiB = kib};
+}
+
+inline Scratch withFileSizeLimit(std::string input, int64_t blocks) {
+  return {.input = std::move(input), .fileSizeBlocks = blocks};
 }
 
 // Why a run of this kind cannot be made here (for GTEST_SKIP), or "" when it can.

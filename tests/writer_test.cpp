@@ -14,15 +14,11 @@
 
 namespace {
 
-using Kind = io::Writer::Kind;
-
-// Everything `write` puts through a writer of the given block size and twin, as the file
-// received it.
+// Everything `write` puts through a writer of the given block size, as the file received it.
 template <class Write>
-std::string written(Kind kind, size_t block, Write&& write) {
+std::string written(size_t block, Write&& write) {
   std::FILE* f = testing_support::tempFile();
   io::Writer out(f, "out.txt", block);
-  out.setKind(kind);
   write(out);
   out.flush();
   std::string bytes = testing_support::readAll(f);
@@ -52,27 +48,19 @@ std::vector<int64_t> awkwardValues() {
   return v;
 }
 
-// Each test of the bytes runs on both twins.
-class WriterTwin : public testing::TestWithParam<Kind> {};
-std::string twinName(const testing::TestParamInfo<Kind>& twin) {
-  return twin.param == Kind::portable ? "portable" : "fast";
-}
-INSTANTIATE_TEST_SUITE_P(Twins, WriterTwin, testing::Values(Kind::portable, Kind::fast), twinName);
-
-TEST_P(WriterTwin, FormatsEveryWidthAsPrintfDoes) {
-  const Kind kind = GetParam();
+TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
   const std::vector<int64_t> values = awkwardValues();
   std::string expected;
   for (int64_t x : values) expected += std::to_string(x) + "\n";
   // Small blocks put numbers against every block edge.
   for (size_t block : {size_t{1}, size_t{29}, size_t{31}, size_t{100}, io::Writer::kDefaultBlock}) {
-    EXPECT_EQ(written(kind, block,
+    EXPECT_EQ(written(block,
                       [&](io::Writer& out) {
                         for (int64_t x : values) out.putLine(x);
                       }),
               expected)
         << "block " << block;
-    EXPECT_EQ(written(kind, block,
+    EXPECT_EQ(written(block,
                       [&](io::Writer& out) {
                         for (int64_t x : values) {
                           out.putInt64(x);
@@ -86,8 +74,7 @@ TEST_P(WriterTwin, FormatsEveryWidthAsPrintfDoes) {
 
 // putLine keeps the digits above the last eight from one value to the next: a walk of small
 // steps across group edges, signs and widths must still print every value afresh.
-TEST_P(WriterTwin, PrintsRunsOfCloseValues) {
-  const Kind kind = GetParam();
+TEST(Writer, PrintsRunsOfCloseValues) {
   std::mt19937_64 rng(11);
   std::vector<int64_t> values;
   for (int64_t start : {int64_t{137438953472}, int64_t{99999990}, int64_t{-100000005},
@@ -100,7 +87,7 @@ TEST_P(WriterTwin, PrintsRunsOfCloseValues) {
   }
   std::string expected;
   for (int64_t x : values) expected += std::to_string(x) + "\n";
-  EXPECT_EQ(written(kind, 64,
+  EXPECT_EQ(written(64,
                     [&](io::Writer& out) {
                       for (int64_t x : values) out.putLine(x);
                     }),
@@ -109,8 +96,7 @@ TEST_P(WriterTwin, PrintsRunsOfCloseValues) {
 
 // Lines given in runs of every length, mixed with other calls, come out as one by one: the
 // run's room is counted once per block, and the kept high digits pass from run to run.
-TEST_P(WriterTwin, LinesInRunsAreTheLinesOneByOne) {
-  const Kind kind = GetParam();
+TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
   std::mt19937_64 rng(5);
   std::vector<int64_t> values = awkwardValues();
   int64_t v = 137438953472;
@@ -124,7 +110,7 @@ TEST_P(WriterTwin, LinesInRunsAreTheLinesOneByOne) {
   }
   for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
     SCOPED_TRACE(block);
-    EXPECT_EQ(written(kind, block,
+    EXPECT_EQ(written(block,
                       [&](io::Writer& out) {
                         size_t k = 0;
                         for (const size_t run : runs) {
@@ -144,22 +130,21 @@ std::string lines(const std::vector<int64_t>& values) {
 }
 
 // values through putLines in batches of `batch` lines.
-std::string inBatches(Kind kind, size_t block, const std::vector<int64_t>& values, size_t batch) {
-  return written(kind, block, [&](io::Writer& out) {
+std::string inBatches(size_t block, const std::vector<int64_t>& values, size_t batch) {
+  return written(block, [&](io::Writer& out) {
     for (size_t k = 0; k < values.size(); k += batch) {
       out.putLines(values.data() + k, std::min(batch, values.size() - k));
     }
   });
 }
 
-// Where the fast twin changes what it does: the edges of the digits it keeps above the last
+// Where the writer changes what it does: the edges of the digits it keeps above the last
 // eight (10^8, 10^16, a digit more, the kept digits changing within four lines), signs, the
 // ends of int64 and short numbers. Each sequence comes after 4..7 lines of its first value,
 // so that the digits kept are its own and every value takes every place among four
 // converted together; in batches of 1, 2, 3, 5 and all at once; into blocks from the least
 // up, so that a block fills in the middle of four.
-TEST_P(WriterTwin, CrossesTheEdgesOfTheKeptDigits) {
-  const Kind kind = GetParam();
+TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kAnswer = 130000000000;  // about the size of isosceles' answers
@@ -207,7 +192,7 @@ TEST_P(WriterTwin, CrossesTheEdgesOfTheKeptDigits) {
       for (const size_t block :
            {least, least + 1, least + 13, size_t{64}, size_t{200}, io::Writer::kDefaultBlock}) {
         for (const size_t batch : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, values.size()}) {
-          ASSERT_EQ(inBatches(kind, block, values, batch), expected)
+          ASSERT_EQ(inBatches(block, values, batch), expected)
               << c.name << ", " << lead << " before, block " << block << ", batch " << batch;
         }
       }
@@ -217,8 +202,7 @@ TEST_P(WriterTwin, CrossesTheEdgesOfTheKeptDigits) {
 
 // Every value of each group of four digits among the last eight, in each of the four places
 // converted together: after kept digits, alone (below 10^8) and negative.
-TEST_P(WriterTwin, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
-  const Kind kind = GetParam();
+TEST(Writer, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
   for (const int64_t high : {int64_t{1300}, int64_t{0}, int64_t{-1300}}) {
     std::vector<int64_t> values;
     for (int64_t lead = 0; lead < 4; ++lead) {
@@ -228,14 +212,14 @@ TEST_P(WriterTwin, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
         values.push_back(high < 0 ? high * 100000000 - low : high * 100000000 + low);
       }
     }
-    EXPECT_EQ(inBatches(kind, io::Writer::kDefaultBlock, values, 4096), lines(values))
+    EXPECT_EQ(inBatches(io::Writer::kDefaultBlock, values, 4096), lines(values))
         << "above the last eight " << high;
   }
 }
 
-// Random walks of every width, step and sign, in random batches into random blocks, with the
-// twin switched between batches: the digits one twin keeps serve the other.
-TEST(Writer, TwinsTakeTurnsOnRandomWalks) {
+// Random walks of every width, step and sign, in random batches into random blocks: the
+// digits kept from one batch serve the next.
+TEST(Writer, PrintsRandomWalksInRandomBatches) {
   std::mt19937_64 rng(13);
   for (int trial = 0; trial < 40; ++trial) {
     std::vector<int64_t> values;
@@ -262,10 +246,9 @@ TEST(Writer, TwinsTakeTurnsOnRandomWalks) {
     for (size_t k = 0; k < values.size(); k += batches.back()) {
       batches.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 700) + 1));
     }
-    const std::string got = written(Kind::fast, block, [&](io::Writer& out) {
+    const std::string got = written(block, [&](io::Writer& out) {
       size_t k = 0;
       for (size_t b = 0; b < batches.size(); ++b) {
-        out.setKind(b % 2 == 0 ? Kind::fast : Kind::portable);
         out.putLines(values.data() + k, batches[b]);
         k += batches[b];
       }
@@ -274,9 +257,8 @@ TEST(Writer, TwinsTakeTurnsOnRandomWalks) {
   }
 }
 
-TEST_P(WriterTwin, KeepsTextAndNumbersInOrder) {
-  const Kind kind = GetParam();
-  EXPECT_EQ(written(kind, 40,
+TEST(Writer, KeepsTextAndNumbersInOrder) {
+  EXPECT_EQ(written(40,
                     [](io::Writer& out) {
                       out.putInt64(3);
                       out.putChar(' ');
