@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(IO_KERNEL_HAS_SSE2) || defined(IO_KERNEL_HAS_AVX2)
+#if defined(IO_KERNEL_HAS_SSE2) || defined(IO_KERNEL_HAS_AVX2)  // AVX2 implies SSE2
 #include <emmintrin.h>
 #define IO_WINDOWS 1  // the 64-byte windows of the SSE2 and AVX2 kernels
 #endif

@@ -1,6 +1,7 @@
 // The reading kernels, in the order they are preferred, and the one place that chooses
 // among them: the first this build has and this processor runs, decided once. Each
-// instruction set's condition stands here alone; code that uses one tests IO_KERNEL_HAS_*.
+// instruction set's condition stands here alone; code that uses one tests IO_HAS_SSE2 or
+// IO_KERNEL_HAS_*.
 // The build option IO_KERNEL (auto, portable, sse2, avx2, avx512) limits a build to one.
 #pragma once
 
@@ -12,9 +13,13 @@
 #define IO_KERNEL_ONLY 0
 #endif
 
-// SSE2 is part of every x86-64 processor: its kernel needs no run-time check.
-#if (defined(__SSE2__) || defined(_M_X64)) && (IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 2)
+// SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer
+// uses it too, whatever the kernels).
+#if defined(__SSE2__) || defined(_M_X64)
+#define IO_HAS_SSE2 1
+#if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 2
 #define IO_KERNEL_HAS_SSE2 1
+#endif
 #endif
 
 // The wider kernels are compiled for their instructions alone (a target attribute on each of

@@ -7,7 +7,7 @@
 #include "io/kernel.h"
 #include "io/platform.h"
 
-#ifdef IO_KERNEL_HAS_SSE2
+#ifdef IO_HAS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -53,7 +53,7 @@ char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
   return p;
 }
 
-#ifdef IO_KERNEL_HAS_SSE2
+#ifdef IO_HAS_SSE2
 // The eight digits (leading zeros too) of four values below 10^8 at once, as characters,
 // each line stored with its line end as 16 bytes. Each division by d is a multiply by a
 // reciprocal rounded up and a shift, exact while the excess stays below 1/d (v / d is then
