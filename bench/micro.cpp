@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/kernel.h"
 #include "io/reader.h"
 #include "io/writer.h"
 #include "isosceles/counter.h"
@@ -272,4 +273,10 @@ BENCHMARK(BM_onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("kernel", io::kernel::name(io::kernel::chosen()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

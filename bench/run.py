@@ -10,9 +10,9 @@ time is a median. Wall time is read around fork and wait by bench_timer; peak me
 child's maximum resident set (wait4), which starts from the timer's own small size.
 """
 
+import json
 import math
 import os
-import platform
 import random
 import shutil
 import subprocess
@@ -188,21 +188,30 @@ def changing_numbers(n, seed=1):
 
 
 def machine():
-    """The processor model and count, as lscpu names them, and which twin of the reader's bulk
-    path runs there: the wide one where the processor has AVX2, BMI1, BMI2 and POPCNT."""
+    """The processor model and count, as lscpu names them."""
     try:
         out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
         fields = dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
         model = fields.get("Model name", "?").strip()
         cpus = fields.get("CPU(s)", "?").strip()
-        flags = set(fields.get("Flags", "").split())
     except (OSError, subprocess.CalledProcessError):
-        model, cpus, flags = "?", str(os.cpu_count()), set()
-    if platform.machine() not in ("x86_64", "AMD64"):
-        twin = "portable or fast"
-    else:
-        twin = "wide" if {"avx2", "bmi1", "bmi2", "popcnt"} <= flags else "fast"
-    return f"{model}, {cpus} CPUs, Linux {os.uname().release}; the reader's {twin} twin"
+        model, cpus = "?", str(os.cpu_count())
+    return f"{model}, {cpus} CPUs, Linux {os.uname().release}"
+
+
+def reading(build):
+    """micro_bench's reading figures: the kernel the reader chooses here, and the median
+    numbers per second of each reading benchmark (token by token, and every kernel that runs
+    here) by name."""
+    micro = os.path.join(build, "bench", "micro_bench")
+    out = subprocess.run([micro, "--benchmark_filter=BM_readInt32", "--benchmark_format=json",
+                          "--benchmark_min_time=0.1", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    data = json.loads(out)
+    rates = {r["run_name"]: r["items_per_second"] for r in data["benchmarks"]
+             if r.get("aggregate_name") == "median" and not r.get("error_occurred")}
+    return data["context"].get("kernel", "?"), rates
 
 
 def fit(points):
@@ -262,7 +271,8 @@ def main():
     # The headline comparisons -----------------------------------------------------------
     n_tri, q_tri = 1 << 20, 10_000_000
     n_gcd = 10_000_000
-    print(f"Machine: {machine()}")
+    kernel, rates = reading(b.build)
+    print(f"Machine: {machine()}; the reader's {kernel} kernel")
     print(f"Generating inputs in {b.data} (once) ...", flush=True)
     tri = b.triangles(n_tri, q_tri)
     gcd = b.gcd(n_gcd)
@@ -392,7 +402,7 @@ def main():
     # Targets ----------------------------------------------------------------------------
     # The targets; files with CR LF line ends or doubled separators get 1.2x of room on
     # each ratio.
-    targets = {"isosceles": (6, 2, 16 * MIB), "dropone_linear": (7, 2, 8 * MIB)}
+    targets = {"isosceles": (7, 1.8, 16 * MIB), "dropone_linear": (18, 2.4, 8 * MIB)}
     for program, (faster, floor_x, memory) in targets.items():
         for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
             name = program + sep
@@ -433,6 +443,14 @@ def main():
     iso_peaks = peaks[1:k]
     check(max(iso_peaks) - min(iso_peaks) <= 1 * MIB,
           f"isosceles peak memory flat in q: {mib(min(iso_peaks))} to {mib(max(iso_peaks))}")
+    # The portable kernel against the general path alone, on the same bytes (micro_bench).
+    for digits in (7, 10):
+        for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
+            portable = rates.get(f"BM_readInt32s/{digits}/3/{sep}", 0)
+            alone = rates.get(f"BM_readInt32/{digits}/{sep}", float("inf"))
+            check(portable >= alone,
+                  f"the portable kernel no slower than reading token by token, {digits}-digit "
+                  f"numbers, {label}: {portable / 1e6:.0f} against {alone / 1e6:.0f} M/s")
     print("Targets:")
     for c in checks:
         print("  " + c)
