@@ -23,6 +23,7 @@
 namespace {
 
 constexpr size_t kTokens = size_t{1} << 20;
+constexpr size_t kBatch = 4096;  // queries the isosceles driver takes at a time
 
 // Loads a random colouring of n vertices; returns kTokens random vertices to flip.
 std::vector<int32_t> loadRandomColouring(int32_t n) {
@@ -50,19 +51,19 @@ void BM_change(benchmark::State& state) {
 }
 BENCHMARK(BM_change)->Arg(1 << 20)->Arg(1048575)->Arg(999)->Arg(1000);
 
-// The same flips as the driver makes them, in runs of isosceles::kBatch with the answers
+// The same flips as the driver makes them, in batches of kBatch with the answers
 // stored.
 void BM_changeAll(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
   const std::vector<int32_t> at = loadRandomColouring(n);
-  std::vector<int64_t> answers(isosceles::kBatch);
+  std::vector<int64_t> answers(kBatch);
   size_t k = 0;
   for (auto _ : state) {
-    isosceles::changeAll(at.data() + k, isosceles::kBatch, answers.data());
+    isosceles::changeAll(at.data() + k, kBatch, answers.data());
     benchmark::DoNotOptimize(answers.data());
-    k = (k + isosceles::kBatch) & (kTokens - 1);
+    k = (k + kBatch) & (kTokens - 1);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(isosceles::kBatch));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
 }
 BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
 
@@ -98,7 +99,7 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
-// The same tokens read in bulk, in runs of isosceles::kBatch, by a kernel (its place in
+// The same tokens read in bulk, in batches of kBatch, by a kernel (its place in
 // io::kernel::kAll: 0 avx512, 1 avx2, 2 sse2, 3 portable), as the programs read them.
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
@@ -108,13 +109,13 @@ void BM_readInt32s(benchmark::State& state) {
     return;
   }
   std::string bytes = randomTokens(digits, state.range(2));  // fmemopen takes a writable buffer
-  std::vector<int32_t> x(isosceles::kBatch);
+  std::vector<int32_t> x(kBatch);
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
     io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, kind);
     int64_t total = 0;
     for (size_t k = 0; k < kTokens;) {
-      size_t got = in.readInt32s(x.data(), isosceles::kBatch, 0, INT32_MAX);
+      size_t got = in.readInt32s(x.data(), kBatch, 0, INT32_MAX);
       if (got == 0) {
         x[0] = in.readInt32("a number");
         got = 1;
@@ -158,7 +159,7 @@ void BM_formatAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
-// Lines as isosceles writes them, in batches of isosceles::kBatch into /dev/null: 0 answers
+// Lines as isosceles writes them, in batches of kBatch into /dev/null: 0 answers
 // of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
 // the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
 // batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
@@ -166,7 +167,7 @@ BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 void BM_formatLines(benchmark::State& state) {
   const int64_t shape = state.range(0);
   tools::Random rng{8};
-  std::vector<int64_t> values(4 * isosceles::kBatch);
+  std::vector<int64_t> values(4 * kBatch);
   int64_t v = 130000000000;
   for (int64_t& x : values) {
     if (shape == 0) {
@@ -182,8 +183,8 @@ void BM_formatLines(benchmark::State& state) {
   std::FILE* f = std::fopen("/dev/null", "w");
   io::Writer out(f, "/dev/null");
   for (auto _ : state) {
-    for (size_t k = 0; k < kTokens; k += isosceles::kBatch) {
-      out.putLines(values.data() + k % values.size(), isosceles::kBatch);
+    for (size_t k = 0; k < kTokens; k += kBatch) {
+      out.putLines(values.data() + k % values.size(), kBatch);
     }
     out.flush();
   }

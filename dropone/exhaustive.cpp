@@ -32,8 +32,8 @@ class Collect {
     try {
       x_.reserve(cap);
     } catch (const std::bad_alloc&) {
-      throw io::InputError(std::string(kInputName) + ": out of memory holding " +
-                           std::to_string(cap) + " numbers (n = " + std::to_string(n_) + ")");
+      throw io::Fault(std::string(kInputName) + ": " + io::kOutOfMemory + " holding " +
+                      std::to_string(cap) + " numbers (n = " + std::to_string(n_) + ")");
     }
   }
 
@@ -57,8 +57,8 @@ Best exhaustive(const int32_t* x, int32_t n) {
   return best;
 }
 
-int runExhaustive(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return runFrame(in, out, err, [](int32_t n) { return Collect(n); });
+int exhaustiveCore(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return solve(in, out, err, [](int32_t n) { return Collect(n); });
 }
 
 }  // namespace dropone

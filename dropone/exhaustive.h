@@ -14,6 +14,6 @@ Best exhaustive(const int32_t* x, int32_t n);
 
 // Reads "gcd.in"-format bytes from `in`, writes the answer line to `out`, reports a fault on
 // `err` (memory that runs out for the numbers too) and returns the exit status.
-int runExhaustive(std::FILE* in, std::FILE* out, std::FILE* err);
+int exhaustiveCore(std::FILE* in, std::FILE* out, std::FILE* err);
 
 }  // namespace dropone

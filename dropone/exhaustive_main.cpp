@@ -2,6 +2,6 @@
 #include "io/batch.h"
 
 int main() {
-  return io::runBatch(dropone::kInputName, "rt", dropone::kOutputName, "wt",
-                      dropone::runExhaustive);
+  return io::runProgram(dropone::kInputName, "rt", dropone::kOutputName, "wt",
+                      dropone::exhaustiveCore);
 }

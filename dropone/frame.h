@@ -1,5 +1,5 @@
 // The best-removal task shared by the three GCD programs: reads n >= 2, then n numbers >= 0,
-// handed to a method in runs of at most 1024 as they are read, and writes the method's
+// handed to a method in batches of at most 1024 as they are read, and writes the method's
 // "position divisor". The frame holds nothing that grows with n; a method holds what it
 // needs. gcd is O(log) per step.
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
@@ -53,7 +53,7 @@ int32_t readCount(io::Reader& in);
 [[noreturn]] void failNegative(const io::Reader& in, int64_t k, int32_t v);
 
 // Number k >= 1. The reader names every number alike, so that the loop stays free of string
-// work; feedNumbers renames a token fault by its place, once, outside the loop.
+// work; feedNumbers renames a token fault by its place.
 inline int32_t readNumber(io::Reader& in, int32_t k) {
   const int32_t v = in.readInt32("a number");
   if (v < 0) failNegative(in, k, v);
@@ -66,50 +66,44 @@ inline int32_t readNumber(io::Reader& in, int32_t k) {
 
 void writeAnswer(io::Writer& out, Best best);
 
-// Feeds numbers done+1..n to the method, as runFrame says, counting them in `done`. Runs of
-// plain numbers come from the reader's bulk path; a token it leaves (a sign, a bad byte, a
-// block's end) is read alone, with its message. k + got <= n: no overflow.
-template <class Method>
-void feedRuns(io::Reader& reader, Method& method, int32_t n, int32_t& done) {
-  constexpr int32_t kRun = 1024;
-  std::array<int32_t, kRun> x;
-  for (int32_t k = done; k < n; done = k) {
-    auto got = static_cast<int32_t>(reader.readInt32s(
-        x.data(), static_cast<size_t>(n - k < kRun ? n - k : kRun), 0, INT32_MAX));
-    if (got == 0) {
-      x.front() = readNumber(reader, k + 1);  // k < n: no overflow
-      got = 1;
-    }
-    method.feed(k + 1, x.data(), got);
-    k += got;
-  }
-}
-
-// Numbers 1..n into the method; a token fault is renamed by its place once, here.
+// Numbers 1..n into the method, in batches of at most kBatch: plain numbers from the
+// reader's bulk read, and a token it leaves (a sign, a bad byte, a block's end) read alone,
+// with its message. A token fault is renamed by its place once, here, outside the loop.
 template <class Method>
 void feedNumbers(io::Reader& reader, Method& method, int32_t n) {
-  int32_t done = 0;
+  constexpr int32_t kBatch = 1024;
+  std::array<int32_t, kBatch> x;
+  int32_t k = 0;  // numbers fed so far; k + got <= n, so no overflow
   try {
-    feedRuns(reader, method, n, done);
+    while (k < n) {
+      auto got = static_cast<int32_t>(reader.readInt32s(
+          x.data(), static_cast<size_t>(n - k < kBatch ? n - k : kBatch), 0, INT32_MAX));
+      if (got == 0) {
+        x.front() = readNumber(reader, k + 1);
+        got = 1;
+      }
+      method.feed(k + 1, x.data(), got);
+      k += got;
+    }
   } catch (const io::UnexpectedToken& e) {
-    failNumber(e, int64_t{done} + 1, n);
+    failNumber(e, int64_t{k} + 1, n);
   }
 }
 
-// One run: reads `in`, answers on `out`, reports faults on `err`; returns the exit status.
-// make(n) gives the method: feed(p, x, count) is called for each run x[0..count) of numbers,
-// at 1-based positions from p, in input order, and then answer(). The answer is written only
-// after the n-th number, so on any fault `out` stays empty. A template, so that feed is
-// inlined into the reading loop.
+// A GCD program's core on its method: reads `in`, answers on `out`, reports faults on `err`;
+// returns the exit status. make(n) gives the method: feed(p, x, count) is called for each
+// batch x[0..count) of numbers, at 1-based positions from p, in input order, and then
+// answer(). The answer is written only after the n-th number, so on any fault `out` stays
+// empty. A template, so that feed is inlined into the reading loop.
 template <class Make>
-int runFrame(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
-  const auto work = [&](io::Reader& reader, io::Writer& writer) {
-    const int32_t n = readCount(reader);
-    auto method = make(n);
-    feedNumbers(reader, method, n);
-    writeAnswer(writer, method.answer());
-  };
-  return io::runStreams(in, kInputName, out, kOutputName, err, work);
+int solve(std::FILE* in, std::FILE* out, std::FILE* err, Make make) {
+  return io::guard(in, kInputName, out, kOutputName, err,
+                   [&](io::Reader& reader, io::Writer& writer) {
+                     const int32_t n = readCount(reader);
+                     auto method = make(n);
+                     feedNumbers(reader, method, n);
+                     writeAnswer(writer, method.answer());
+                   });
 }
 
 }  // namespace dropone

@@ -96,15 +96,15 @@ class OnePass {
       pre_ = Running(gcd(before, x));
       if (t <= last_) live_[count_++] = {t, Running(before)};
     }
-    size_t kept = 0;
+    size_t stillLive = 0;
     for (size_t i = 0; i < count_; ++i) {
       if (live_[i].d.value() != pre_.value()) {
-        live_[kept++] = live_[i];
+        live_[stillLive++] = live_[i];
       } else if (atG_ == 0 || live_[i].p < atG_) {
         atG_ = live_[i].p;  // ends at G
       }
     }
-    count_ = kept;
+    count_ = stillLive;
     int32_t l = pre_.value();
     for (size_t i = 0; i < count_; ++i) l = lcmOr0(l, live_[i].d.value());
     all_ = Running(l);
@@ -126,12 +126,12 @@ Best linear(const int32_t* x, int32_t n, LastPosition last) {
   return method.answer();
 }
 
-int runLinear(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return runFrame(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::considered); });
+int linearCore(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return solve(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::considered); });
 }
 
-int runLinearNoLast(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return runFrame(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::skipped); });
+int linearNoLastCore(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return solve(in, out, err, [](int32_t n) { return OnePass(n, LastPosition::skipped); });
 }
 
 }  // namespace dropone

@@ -36,7 +36,7 @@ Best linear(const int32_t* x, int32_t n, LastPosition last);
 
 // Each reads "gcd.in"-format bytes from `in`, writes the answer line to `out`, reports a
 // fault on `err` and returns the exit status.
-int runLinear(std::FILE* in, std::FILE* out, std::FILE* err);
-int runLinearNoLast(std::FILE* in, std::FILE* out, std::FILE* err);
+int linearCore(std::FILE* in, std::FILE* out, std::FILE* err);
+int linearNoLastCore(std::FILE* in, std::FILE* out, std::FILE* err);
 
 }  // namespace dropone

@@ -2,5 +2,5 @@
 #include "io/batch.h"
 
 int main() {
-  return io::runBatch(dropone::kInputName, "rt", dropone::kOutputName, "wt", dropone::runLinear);
+  return io::runProgram(dropone::kInputName, "rt", dropone::kOutputName, "wt", dropone::linearCore);
 }

@@ -38,7 +38,7 @@ std::string answerLine(dropone::Best b) {
   return std::to_string(b.p) + " " + std::to_string(b.v) + "\n";
 }
 
-void checkRun(const Run& r, const GcdInput& in, const dropone::Best* want) {
+void checkRun(const RunResult& r, const GcdInput& in, const dropone::Best* want) {
   if (!in.faultAt.empty()) {
     check(r.status == 1, "bad input accepted, expected a fault at " + in.faultAt);
     check(r.err.rfind(in.faultAt, 0) == 0 && r.err.find('\n') == r.err.size() - 1,

@@ -30,6 +30,6 @@ std::string answerLine(dropone::Best b);
 
 // A run of a GCD core against the input: on a fault, status 1, one message at its place and
 // no answer; else status 0, no message and one answer line, equal to `want` when given.
-void checkRun(const Run& r, const GcdInput& in, const dropone::Best* want);
+void checkRun(const RunResult& r, const GcdInput& in, const dropone::Best* want);
 
 }  // namespace fuzzing

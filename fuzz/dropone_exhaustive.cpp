@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzing::GcdInput in = fuzzing::readGcdInput(data, size);
-  const fuzzing::Run r = fuzzing::runCore(dropone::runExhaustive, data, size);
+  const fuzzing::RunResult r = fuzzing::runCore(dropone::exhaustiveCore, data, size);
   if (!in.faultAt.empty()) {
     fuzzing::checkRun(r, in, nullptr);
     return 0;

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzing::GcdInput in = fuzzing::readGcdInput(data, size);
-  const fuzzing::Run linear = fuzzing::runCore(dropone::runLinear, data, size);
-  const fuzzing::Run exhaustive = fuzzing::runCore(dropone::runExhaustive, data, size);
+  const fuzzing::RunResult linear = fuzzing::runCore(dropone::linearCore, data, size);
+  const fuzzing::RunResult exhaustive = fuzzing::runCore(dropone::exhaustiveCore, data, size);
   fuzzing::check(
       linear.status == exhaustive.status && linear.err == exhaustive.err,
       "linear and exhaustive end differently: [" + linear.err + "] vs [" + exhaustive.err + "]");

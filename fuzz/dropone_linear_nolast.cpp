@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzing::GcdInput in = fuzzing::readGcdInput(data, size);
-  const fuzzing::Run noLast = fuzzing::runCore(dropone::runLinearNoLast, data, size);
-  const fuzzing::Run linear = fuzzing::runCore(dropone::runLinear, data, size);
+  const fuzzing::RunResult noLast = fuzzing::runCore(dropone::linearNoLastCore, data, size);
+  const fuzzing::RunResult linear = fuzzing::runCore(dropone::linearCore, data, size);
   fuzzing::check(noLast.status == linear.status && noLast.err == linear.err,
                  "with and without the last candidate end differently: [" + noLast.err + "] vs [" +
                      linear.err + "]");

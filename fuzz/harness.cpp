@@ -35,7 +35,7 @@ std::FILE* openInput(const uint8_t* data, size_t size, std::string& bytes) {
   return fmemopen(bytes.data(), size, "r");  // size is odd, so never the empty buffer
 }
 
-Run runCore(io::Core core, const uint8_t* data, size_t size) {
+RunResult runCore(io::Core core, const uint8_t* data, size_t size) {
   std::string bytes;
   std::FILE* in = openInput(data, size, bytes);
   char* outBuf = nullptr;
@@ -48,7 +48,7 @@ Run runCore(io::Core core, const uint8_t* data, size_t size) {
     std::fputs("fuzz harness: cannot open memory streams\n", stderr);
     std::abort();
   }
-  Run r{core(in, out, err), "", ""};
+  RunResult r{core(in, out, err), "", ""};
   std::fclose(in);
   r.out = closeMemstream(out, outBuf, outLen);
   r.err = closeMemstream(err, errBuf, errLen);

@@ -17,13 +17,13 @@
 
 namespace fuzzing {
 
-struct Run {
+struct RunResult {
   int status;
   std::string out;
   std::string err;
 };
 
-Run runCore(io::Core core, const uint8_t* data, size_t size);
+RunResult runCore(io::Core core, const uint8_t* data, size_t size);
 
 // The bytes as an input stream. The programs read a named file, which a reader may measure
 // (fstat) to plan its memory, while a memory stream has no descriptor and reads like a pipe:

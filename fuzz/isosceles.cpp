@@ -76,7 +76,7 @@ Expected expect(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected want = expect(data, size);
-  const fuzzing::Run got = fuzzing::runCore(isosceles::run, data, size);
+  const fuzzing::RunResult got = fuzzing::runCore(isosceles::core, data, size);
   const std::vector<std::string> err = fuzzing::lines(got.err);
   if (want.faultAt.empty()) {
     check(got.status == 0, "good input refused: " + got.err);

@@ -38,25 +38,25 @@ std::string intFault(const fuzzing::Token& t) {
          ", which is out of range";
 }
 
-// Reads a bulk run of at most `max` numbers in lo..hi from token k on: each must be the
-// token's value, in range, and the run ends at a token that is not such a number (or at
+// Reads at most `max` numbers in lo..hi in bulk from token k on: each must be the
+// token's value, in range, and the read ends at a token that is not such a number (or at
 // `max`, or near a block's end). Returns how many were read.
-size_t readRun(io::Reader& r, const fuzzing::Tokens& ref, size_t k, size_t max, int32_t lo,
+size_t readBulk(io::Reader& r, const fuzzing::Tokens& ref, size_t k, size_t max, int32_t lo,
                int32_t hi) {
   int32_t values[64];
   const size_t got = r.readInt32s(values, max, lo, hi);
-  check(got <= max, "a bulk run read more than asked");
+  check(got <= max, "the bulk path read more than asked");
   for (size_t i = 0; i < got; ++i) {
     int32_t want = 0;
-    check(k + i < ref.list.size(), "a bulk run read past the end of input");
+    check(k + i < ref.list.size(), "the bulk path read past the end of input");
     check(fuzzing::parseInt32(ref.list[k + i].bytes, want) && values[i] == want,
-          "a bulk run read a number that is not the token's value");
-    check(want >= lo && want <= hi, "a bulk run read a number out of its range");
+          "the bulk path read a number that is not the token's value");
+    check(want >= lo && want <= hi, "the bulk path read a number out of its range");
   }
   if (got != 0) {
     const fuzzing::Token& t = ref.list[k + got - 1];
     check(r.lastToken().line == t.line && r.lastToken().column == t.column,
-          "a bulk run's last number at the wrong position");
+          "a bulk read's last number at the wrong position");
   }
   return got;
 }
@@ -101,10 +101,10 @@ bool readOne(io::Reader& r, const fuzzing::Tokens& ref, size_t k, bool raw, size
 void readThrough(std::FILE* f, const fuzzing::Tokens& ref, size_t block, uint8_t rawMask,
                  size_t maxLen, Kind kind, bool bulk, int32_t lo, int32_t hi) {
   io::Reader r(f, kName, block, kind);
-  for (size_t k = 0, run = 0;; ++run) {
+  for (size_t k = 0, call = 0;; ++call) {
     const bool raw = (rawMask >> (k % 8) & 1) != 0;
     if (bulk && !raw) {
-      const size_t got = readRun(r, ref, k, 1 + run % 64, lo, hi);
+      const size_t got = readBulk(r, ref, k, 1 + call % 64, lo, hi);
       k += got;
       if (got != 0) continue;
     }

@@ -1,7 +1,6 @@
 #include "io/batch.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "io/kernel.h"
@@ -15,12 +14,24 @@ void report(std::FILE* err, const char* line) {
   std::fflush(err);
 }
 
-static void reportFile(const char* name, const char* action, int errnum) {
-  std::string line = std::string(name) + ": " + action + ": " + std::strerror(errnum);
-  report(stderr, line.c_str());
+void reportFault(Writer& out, std::FILE* err, const char* line) {
+  std::string lost;
+  if (!out.failed()) {
+    try {
+      out.flush();
+    } catch (const OutputError& e) {
+      lost = e.what();
+    }
+  }
+  report(err, line);
+  if (!lost.empty()) report(err, lost.c_str());
 }
 
-int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
+static void reportFile(const char* name, const char* action, int errnum) {
+  report(stderr, systemFault(name, action, errnum).c_str());
+}
+
+int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
              Core core) {
   if (kernel::chosen() == kernel::Kind::none) {
     report(stderr, (std::string("this build reads with the ") + kernel::name(kernel::kOnly) +
@@ -48,7 +59,7 @@ int runBatch(const char* inName, const char* inMode, const char* outName, const 
     status = core(in, out, stderr);
   }
   if (std::fclose(out) != 0 && status == 0) {
-    reportFile(outName, "cannot write", errno);
+    reportFile(outName, kCannotWrite, errno);
     status = 1;
   }
   return status;

@@ -1,13 +1,13 @@
-// How every program runs: its core reads one input stream and writes one output stream,
-// and turns every fault into one line on the error stream and exit status 1.
-// runBatch binds the fixed files the way every program does; runStreams sets up a core's
-// reader and writer and runs its work under runGuarded.
+// How every program runs: its core reads one input stream and writes one output stream, and
+// every fault becomes one line on the error stream and exit status 1. runProgram binds the
+// fixed files as every program's main does; guard gives a core's work its reader and writer
+// and turns what the work throws into that line and that status.
 #pragma once
 
 #include <cstdio>
 #include <new>
-#include <string>
 
+#include "io/fault.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -19,44 +19,33 @@ using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
 // Rebinds stdin to inName, then stdout to outName (created empty before anything is read),
 // runs core on them and closes stdout. Open and close failures are reported on stderr; an
 // outName that leads to the input file itself is refused before either file is touched.
-int runBatch(const char* inName, const char* inMode, const char* outName, const char* outMode,
-             Core core);
+int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
+               Core core);
 
+// Writes `line` and a line end to err, and flushes it.
 void report(std::FILE* err, const char* line);
 
-// Runs work(), then flushes `out`. A fault ends the run: what was written so far is flushed,
-// the fault is reported on `err` (a failed flush is a second line) and 1 is returned; else 0.
-template <class Work>
-int runGuarded(Writer& out, std::FILE* err, Work&& work) {
-  try {
-    work();
-    out.flush();
-    return 0;
-  } catch (const InputError& e) {
-    std::string lost;  // the answers so far reach the file before the message is written
-    try {
-      out.flush();
-    } catch (const OutputError& we) {
-      lost = we.what();
-    }
-    report(err, e.what());
-    if (!lost.empty()) report(err, lost.c_str());
-  } catch (const OutputError& e) {
-    report(err, e.what());
-  } catch (const std::bad_alloc&) {
-    report(err, "out of memory");
-  }
-  return 1;
-}
+// A fault ends the work: the answers so far reach the file first (unless writing them is what
+// failed), then `line` is reported, and a flush that fails as a second line.
+void reportFault(Writer& out, std::FILE* err, const char* line);
 
-// Runs work(reader, writer) under runGuarded, on a Reader of `in` and a Writer of `out`; the
-// names are what messages call the two files.
+// Runs work(reader, writer) on a Reader of `in` and a Writer of `out`, whose names are what
+// messages call the two files, then flushes the writer. Returns 0, or 1 after a fault.
 template <class Work>
-int runStreams(std::FILE* in, const char* inName, std::FILE* out, const char* outName,
-               std::FILE* err, Work&& work) {
+int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName,
+          std::FILE* err, Work&& work) {
   Reader reader(in, inName);
   Writer writer(out, outName);
-  return runGuarded(writer, err, [&] { work(reader, writer); });
+  try {
+    work(reader, writer);
+    writer.flush();
+    return 0;
+  } catch (const Fault& e) {
+    reportFault(writer, err, e.what());
+  } catch (const std::bad_alloc&) {
+    reportFault(writer, err, kOutOfMemory);
+  }
+  return 1;
 }
 
 }  // namespace io

@@ -119,14 +119,14 @@ IO_ALWAYS_INLINE inline uint64_t eightDigits(const char* p, int len) {
   return (x * 10000 + (x >> 32)) & 0xffffffffu;
 }
 
-// 16 bytes from kKeep + len keep the last len of 16, or all 16 for len 16..64: a run of
-// digits in a window of 64 bytes needs no clamp.
-constexpr std::array<unsigned char, 16 + 64> keepTable() {
+// 16 bytes from kLastBytes + len mask all but the last len of 16, or none for len 16..64: a
+// token of digits in a window of 64 bytes needs no clamp.
+constexpr std::array<unsigned char, 16 + 64> lastBytesTable() {
   std::array<unsigned char, 16 + 64> t{};
   for (size_t i = 16; i < 16 + 64; ++i) t[i] = 0xff;
   return t;
 }
-alignas(16) constexpr std::array<unsigned char, 16 + 64> kKeep = keepTable();
+alignas(16) constexpr std::array<unsigned char, 16 + 64> kLastBytes = lastBytesTable();
 
 // The first 32-bit lane of o times 10^8 plus the second, in the vector unit.
 IO_ALWAYS_INLINE inline uint64_t joinOctets(__m128i o) {
@@ -140,9 +140,9 @@ IO_ALWAYS_INLINE inline uint64_t joinOctets(__m128i o) {
 // multiply-adds by 100 and by 10^4), and the two octets are joined. Every partial sum fits
 // its lane: a pair is at most 99, a quad 9999 (16 bits, signed), an octet 99999999 (32 bits).
 IO_ALWAYS_INLINE inline uint64_t digitsBefore(const char* last, int len) {
-  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + len));
+  const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + len));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
-  const __m128i d = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep);
+  const __m128i d = _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), last16);
   // Byte 2k is the higher digit of pair k: the low byte of its 16-bit lane.
   const __m128i pairs =
       _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xff)), _mm_set1_epi16(10)),
@@ -214,9 +214,9 @@ IO_ALWAYS_INLINE inline uint64_t digitsOf(const char* p, int len) {
           _mm_cvtsi128_si32(octetsAvx2(_mm_cvtsi64_si128(static_cast<int64_t>(x)))));
     }
     const char* const last = p + len - 1;
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + len));
+    const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + len));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
-    return joinOctets(octetsAvx2(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep)));
+    return joinOctets(octetsAvx2(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), last16)));
   }
 #endif
   if constexpr (maxDigits <= 8) return eightDigits(p, len);
@@ -262,12 +262,12 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     // No more than the room left: the later tokens are dropped (64 bytes hold 32 at most).
     const size_t room = max - static_cast<size_t>(o - out);
     if (room < 32 && static_cast<size_t>(bitCount<simd>(starts)) > room) {
-      uint64_t kept = 0;
+      uint64_t first = 0;
       for (size_t i = 0; i < room; ++i) {
-        kept |= starts & (0 - starts);  // the lowest
+        first |= starts & (0 - starts);  // the lowest
         starts &= starts - 1;
       }
-      starts = kept;
+      starts = first;
     }
     int taken = -1;  // where the last token taken starts
     bool stop = false;

@@ -44,7 +44,7 @@
 namespace io::kernel {
 
 // Preferred first. `none` is what a forced kernel gives on a processor without it: then
-// nothing is read in bulk, and io::runBatch refuses to run.
+// nothing is read in bulk, and io::runProgram refuses to run.
 enum class Kind : uint8_t { avx512, avx2, sse2, portable, none };
 
 inline constexpr Kind kAll[] = {Kind::avx512, Kind::avx2, Kind::sse2, Kind::portable};

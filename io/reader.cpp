@@ -78,7 +78,7 @@ bool Reader::refill() {
   cur_ = buf_.data();
   end_ = cur_ + got;
   if (got == 0 && std::ferror(file_)) {
-    failFile(std::string("cannot read: ") + std::strerror(errno));
+    throw InputError(systemFault(name_, "cannot read", errno));
   }
   return got != 0;
 }
@@ -121,10 +121,10 @@ Position Reader::startToken(std::string_view what) {
 void Reader::failToken(Position at, std::string_view what, std::string_view kind,
                        std::string_view why) {
   // Finish the token, as far as the message quotes it.
-  auto kept = [&] { return preview_.size() + static_cast<size_t>(cur_ - tokenBegin_); };
+  auto quoted = [&] { return preview_.size() + static_cast<size_t>(cur_ - tokenBegin_); };
   for (;;) {
-    while (cur_ < end_ && !isSpace(*cur_) && kept() <= kPreviewMax) ++cur_;
-    if (cur_ < end_ || kept() > kPreviewMax || !continueToken()) break;
+    while (cur_ < end_ && !isSpace(*cur_) && quoted() <= kPreviewMax) ++cur_;
+    if (cur_ < end_ || quoted() > kPreviewMax || !continueToken()) break;
   }
   std::string bytes = preview_;
   bytes.append(tokenBegin_, static_cast<size_t>(cur_ - tokenBegin_));

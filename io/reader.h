@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "io/bulk.h"
+#include "io/fault.h"
 #include "io/kernel.h"
 
 namespace io {
 
-// Input that cannot be read or is not what was expected. what() is the whole
-// "file:line:column: what is wrong" line (or "file: what is wrong"), without the line end.
-class InputError : public std::runtime_error {
+// Input that cannot be read or is not what was expected.
+class InputError : public Fault {
  public:
-  explicit InputError(const std::string& line) : std::runtime_error(line) {}
+  using Fault::Fault;
 };
 
 // A token that is not what was expected, or missing at the input's end. It keeps the parts

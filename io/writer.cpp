@@ -321,7 +321,7 @@ char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
 // division and no branch but that test, and the last eight digits of the four are converted
 // together. Stops before four that are not all in the range (never a negative value, as the
 // range is within 10^8..10^16+10^8).
-Writer::Run Writer::keptRun(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept) {
+Writer::Progress Writer::keptLines(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept) {
   const uint64_t base = kept.base;
   const uint64_t digits = kept.digits;
   const size_t length = static_cast<size_t>(kept.length);
@@ -346,9 +346,9 @@ Writer::Run Writer::keptRun(char* p, const int64_t* v, size_t k, size_t n, const
 char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
   size_t k = 0;
   while (n - k >= 4) {
-    const Run run = keptRun(p, v, k, n, kept);
-    p = run.p;
-    k = run.k;
+    const Progress done = keptLines(p, v, k, n, kept);
+    p = done.p;
+    k = done.k;
     if (n - k < 4) break;
     p = anyFour(p, v + k, kept);
     k += 4;
@@ -374,10 +374,10 @@ void Writer::putLines(const int64_t* v, size_t count) {
   }
 }
 
-void Writer::fail(const char* action, int err) {
+void Writer::failWrite(int err) {
   failed_ = true;
   cur_ = buf_.data();
-  throw OutputError(name_ + ": " + action + ": " + std::strerror(err));
+  throw OutputError(systemFault(name_, kCannotWrite, err));
 }
 
 void Writer::drain() {
@@ -398,7 +398,7 @@ void Writer::handOver() {
   const auto len = static_cast<size_t>(cur_ - buf_.data());
   errno = 0;
   if (len != 0 && std::fwrite(buf_.data(), 1, len, file_) != len) {
-    fail("cannot write", errno != 0 ? errno : EIO);
+    failWrite(errno != 0 ? errno : EIO);
   }
   handed_ += static_cast<int64_t>(len);
   cur_ = buf_.data();
@@ -407,7 +407,7 @@ void Writer::handOver() {
 void Writer::flush() {
   handOver();
   errno = 0;
-  if (std::fflush(file_) != 0 || std::ferror(file_)) fail("cannot write", errno != 0 ? errno : EIO);
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failWrite(errno != 0 ? errno : EIO);
 }
 
 }  // namespace io

@@ -16,12 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "io/fault.h"
+
 namespace io {
 
-// A write to the output file failed. what() is the whole "file: what is wrong" line.
-class OutputError : public std::runtime_error {
+// A write to the output file failed.
+class OutputError : public Fault {
  public:
-  using std::runtime_error::runtime_error;
+  using Fault::Fault;
 };
 
 // 10^0 .. 10^19.
@@ -151,17 +153,17 @@ class Writer {
   static char* middleFour(char* p, const Four& negative, const Magnitudes& u, Kept& kept);
   static char* longFour(char* p, const Four& negative, const Magnitudes& u);
   static char* anyFour(char* p, const int64_t* v, Kept& kept);
-  struct Run {
-    char* p;
-    size_t k;
+  struct Progress {
+    char* p;  // where the next line goes
+    size_t k;  // the next value's index
   };
-  static Run keptRun(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept);
+  static Progress keptLines(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept);
   static char* fastLines(char* p, const int64_t* v, size_t n, Kept& kept);
   static char* portableLines(char* p, const int64_t* v, size_t n);
 
   void drain();     // the block is full: hands it to the file; throws OutputError on failure
   void handOver();  // hands the block to the file; throws OutputError on failure
-  [[noreturn]] void fail(const char* action, int err);
+  [[noreturn]] void failWrite(int err);
 
   std::FILE* file_;
   std::string name_;

@@ -14,17 +14,23 @@ int32_t sum1 = 0;
 int32_t eq = 0;
 int64_t curAns = 0;
 
-namespace derived {
-int32_t K = 0;
-int32_t half = 0;
-int32_t third = 0;
-bool even = false;
-bool byThree = false;
-}  // namespace derived
-
 namespace {
 
+// Derived from n alone at load, so that change needs no division.
+namespace derived {
+int32_t K = 0;      // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
+int32_t half = 0;   // n / 2
+int32_t third = 0;  // n / 3
+bool even = false;
+bool byThree = false;  // n is a multiple of 3
+}  // namespace derived
+
 using namespace derived;
+
+int32_t colour(int32_t i) {
+  return static_cast<int32_t>(a[static_cast<uint32_t>(i) >> 6] >> (i & 63) & 1);
+}
+int32_t wrap(int32_t i) { return i >= n ? i - n : i; }  // for 0 <= i < 2n
 
 // Bits 0, 2, 4, ... of a word: as 64 is even, vertex 64w + j has the parity of j.
 constexpr uint64_t kEvenBits = 0x5555555555555555u;
@@ -140,9 +146,9 @@ struct Sums {
   int64_t curAns;
 };
 
-Sums held() { return {sum, sum0, sum1, eq, curAns}; }
+Sums current() { return {sum, sum0, sum1, eq, curAns}; }
 
-void keep(const Sums& t) {
+void save(const Sums& t) {
   sum = t.sum;
   sum0 = t.sum0;
   sum1 = t.sum1;
@@ -212,14 +218,14 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
 
 template <bool kEven, bool kByThree>
 void flipAll(const int32_t* v, size_t count, int64_t* answers) {
-  Sums t = held();
+  Sums t = current();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
     const size_t run = count - k < kChunk ? count - k : kChunk;
     gather<kEven, kByThree>(v + k, run, records);
     settle<kEven, kByThree>(records, run, answers + k, t);
   }
-  keep(t);
+  save(t);
 }
 
 // One flip, as change makes it: the two passes on one record, without the run's chunking.
@@ -227,10 +233,10 @@ template <bool kEven, bool kByThree>
 void flipOne(int32_t i) {
   uint32_t record;
   gather<kEven, kByThree>(&i, 1, &record);
-  Sums t = held();
+  Sums t = current();
   int64_t unused;
   settle<kEven, kByThree>(&record, 1, &unused, t);
-  keep(t);
+  save(t);
 }
 
 }  // namespace

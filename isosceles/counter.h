@@ -24,21 +24,8 @@ extern int32_t sum1;    // W vertices at odd positions
 extern int32_t eq;      // monochromatic equilateral triangles
 extern int64_t curAns;  // the count + 2 * eq
 
-// Derived from n alone at load, so that change needs no division.
-namespace derived {
-extern int32_t K;      // 3 * ((n - 1) / 2): the pairs an apex loses per W corner
-extern int32_t half;   // n / 2
-extern int32_t third;  // n / 3
-extern bool even;
-extern bool byThree;  // n is a multiple of 3
-}  // namespace derived
-
 int64_t fastsolve(std::string s);
 inline int64_t answer() { return curAns - int64_t{2 * eq}; }
-inline int32_t colour(int32_t i) {
-  return static_cast<int32_t>(a[static_cast<uint32_t>(i) >> 6] >> (i & 63) & 1);
-}
-inline int32_t wrap(int32_t i) { return i >= n ? i - n : i; }  // for 0 <= i < 2n
 
 // Turns vertex i to the other colour.
 void change(int32_t i);

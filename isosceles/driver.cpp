@@ -1,5 +1,7 @@
 #include "isosceles/driver.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 
 namespace isosceles {
 namespace {
+
+constexpr int64_t kBatch = 4096;  // queries read, flipped and answered at a time
 
 std::string readColours(io::Reader& in) {
   std::string s;
@@ -51,7 +55,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
   std::vector<int32_t> x(kBatch);
   std::vector<int64_t> answers(kBatch);
   for (int64_t left = q; left > 0;) {
-    size_t got = in.readInt32s(x.data(), batchSize(left), 1, n);
+    size_t got = in.readInt32s(x.data(), static_cast<size_t>(std::min(left, kBatch)), 1, n);
     if (got == 0) {
       x[0] = readVertex(in);
       got = 1;
@@ -65,8 +69,8 @@ void answerQueries(io::Reader& in, io::Writer& out) {
 
 }  // namespace
 
-int run(std::FILE* in, std::FILE* out, std::FILE* err) {
-  return io::runStreams(in, kInputName, out, kOutputName, err, answerQueries);
+int core(std::FILE* in, std::FILE* out, std::FILE* err) {
+  return io::guard(in, kInputName, out, kOutputName, err, answerQueries);
 }
 
 }  // namespace isosceles

@@ -17,7 +17,7 @@ bool writeTiming(std::FILE* err) {
 
 int main() {
   const int status =
-      io::runBatch(isosceles::kInputName, "r", isosceles::kOutputName, "w", isosceles::run);
+      io::runProgram(isosceles::kInputName, "r", isosceles::kOutputName, "w", isosceles::core);
   if (status != 0) return status;
   return writeTiming(stderr) ? 0 : 1;
 }

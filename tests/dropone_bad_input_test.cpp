@@ -16,7 +16,7 @@ using testing_support::runCore;
 using testing_support::RunResult;
 using namespace std::string_literals;  // "...\0..."s keeps the NUL bytes
 
-const io::Core kCores[] = {dropone::runExhaustive, dropone::runLinear, dropone::runLinearNoLast};
+const io::Core kCores[] = {dropone::exhaustiveCore, dropone::linearCore, dropone::linearNoLastCore};
 
 void expectAllEnd(const std::string& input, int status, const std::string& out,
                   const std::string& err) {

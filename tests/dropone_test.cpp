@@ -35,9 +35,9 @@ void expectLines(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const std::string in = input(c.x);
     SCOPED_TRACE(in);
-    const auto e = runCore(dropone::runExhaustive, in);
-    const auto l = runCore(dropone::runLinear, in);
-    const auto nl = runCore(dropone::runLinearNoLast, in);
+    const auto e = runCore(dropone::exhaustiveCore, in);
+    const auto l = runCore(dropone::linearCore, in);
+    const auto nl = runCore(dropone::linearNoLastCore, in);
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(l.status, 0);
     EXPECT_EQ(nl.status, 0);
@@ -230,8 +230,8 @@ TEST(DroponePrograms, AgreeWithOracleInRunsOfEveryLength) {
       in += pick(0, 15) == 0 ? '\n' : ' ';
     }
     SCOPED_TRACE(in);
-    EXPECT_EQ(runCore(dropone::runLinear, in).out, line(oracle(x, x.size())));
-    EXPECT_EQ(runCore(dropone::runLinearNoLast, in).out, line(oracle(x, x.size() - 1)));
+    EXPECT_EQ(runCore(dropone::linearCore, in).out, line(oracle(x, x.size())));
+    EXPECT_EQ(runCore(dropone::linearNoLastCore, in).out, line(oracle(x, x.size() - 1)));
   }
 }
 

@@ -30,7 +30,7 @@ TEST(IsoscelesBadInput, TruncatedAtEveryTokenBoundary) {
     for (size_t k = 0; k < tokens.size(); ++k) {
       SCOPED_TRACE("cut before token " + std::to_string(k + 1) + ", separator size " +
                    std::to_string(sep.size()));
-      const RunResult r = runCore(isosceles::run, input);
+      const RunResult r = runCore(isosceles::core, input);
       const bool lines = sep != " ";
       const size_t line = lines ? k + 1 : 1;
       const size_t column = lines ? 1 : input.size() + 1;
@@ -41,7 +41,7 @@ TEST(IsoscelesBadInput, TruncatedAtEveryTokenBoundary) {
       input += tokens[k] + sep;
       if (k >= 3) out += answers[k - 3];
     }
-    const RunResult whole = runCore(isosceles::run, input);
+    const RunResult whole = runCore(isosceles::core, input);
     EXPECT_EQ(whole.status, 0) << whole.err;
     EXPECT_EQ(whole.out, out);
   }
@@ -82,7 +82,7 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = runCore(isosceles::run, c.input);
+    const RunResult r = runCore(isosceles::core, c.input);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -101,7 +101,7 @@ TEST(IsoscelesBadInput, ReportsAFailedWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    const RunResult r = testing_support::runCoreFailingOutput(isosceles::run, c.input);
+    const RunResult r = testing_support::runCoreFailingOutput(isosceles::core, c.input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(0, c.before.size()), c.before);
     const std::string last = r.err.substr(c.before.size());

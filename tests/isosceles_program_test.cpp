@@ -34,25 +34,6 @@ RunResult runProgram(const Scratch& scratch) {
   return ::testing::AssertionSuccess();
 }
 
-// The queries go in batches: every count of them, up to the largest q, must end after
-// exactly that many, in full batches but the last.
-TEST(IsoscelesProgram, BatchesAddUpToEveryQueryCount) {
-  const auto kBatch = static_cast<int64_t>(isosceles::kBatch);
-  for (const int64_t q : {int64_t{1}, kBatch - 1, kBatch, kBatch + 1, 3 * kBatch + 7,
-                          int64_t{INT32_MAX} - 1, int64_t{INT32_MAX}}) {
-    int64_t batches = 0;
-    int64_t done = 0;
-    for (int64_t left = q; left > 0; left -= static_cast<int64_t>(isosceles::batchSize(left))) {
-      const auto size = static_cast<int64_t>(isosceles::batchSize(left));
-      ASSERT_TRUE(size >= 1 && size <= left && (size == kBatch || size == left)) << q;
-      done += size;
-      ++batches;
-    }
-    EXPECT_EQ(done, q);
-    EXPECT_EQ(batches, (q + kBatch - 1) / kBatch) << q;
-  }
-}
-
 TEST(IsoscelesProgram, AnswersTheBundledExample) {
   const RunResult r = runProgram({.input = "6 4\nBBBBBB\n1 1 4 2\n"});
   EXPECT_EQ(r.status, 0);
