@@ -1,6 +1,9 @@
 # Thin front end over CMake presets. CI=true turns compiler warnings into errors.
 export STRICT := $(if $(CI),ON,OFF)
 
+# Tests run as many at a time as the machine has cores.
+export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
+
 # Seconds per fuzz target: `make fuzz` runs long, `make test` only a smoke run.
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 10

@@ -1,6 +1,7 @@
 #include "dropone/exhaustive.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class Collect {
 }  // namespace
 
 Best exhaustive(const int32_t* x, int32_t n) {
+  assert(n >= 2 && std::all_of(x, x + n, [](int32_t v) { return v >= 0; }));
   int32_t g = x[1];
   for (int32_t k = 1; k < n; ++k) g = gcd(g, x[k]);
   Best best{1, g};

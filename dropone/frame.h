@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +23,7 @@ inline constexpr const char* kOutputName = "gcd.out";
 // Euclid by remainders, except that a value larger than the running one is first reduced
 // by it: the running value is usually the smaller, and that saves a division per step.
 inline int32_t gcd(int32_t g, int32_t x) {
+  assert(g >= 0 && x >= 0);
   uint32_t a = static_cast<uint32_t>(g);
   uint32_t b = static_cast<uint32_t>(x);
   if (b == 0) return g;

@@ -1,6 +1,8 @@
 #include "dropone/linear.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace dropone {
@@ -44,12 +46,15 @@ constexpr size_t kMaxCandidates = 31;
 
 class OnePass {
  public:
-  OnePass(int32_t n, LastPosition last) : last_(last == LastPosition::considered ? n : n - 1) {}
+  OnePass(int32_t n, LastPosition last) : last_(last == LastPosition::considered ? n : n - 1) {
+    assert(n >= 2);
+  }
 
   // x[0..count) at positions p..p+count-1; positions come in order from 1. Once a position
   // at G is known, a number that L divides changes nothing, and the run is searched for the
   // next one that does something in a loop of its own.
   void feed(int32_t p, const int32_t* x, int32_t count) {
+    assert(std::all_of(x, x + count, [](int32_t v) { return v >= 0; }));
     for (int32_t i = 0; i < count; ++i) {
       if (atG_ != 0 && (i = all_.firstNotDivided(x, i, count)) == count) break;
       feedOne(p + i, x[i]);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #if defined(IO_KERNEL_HAS_SSE2) || defined(IO_KERNEL_HAS_AVX2)  // AVX2 implies SSE2
@@ -316,6 +317,9 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
 #endif  // IO_WINDOWS
 
 size_t read(kernel::Kind kind, Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  assert(lo <= hi && hi <= INT32_MAX && c.begin <= c.p && c.p <= c.end);
+  // At a token boundary, as far as the block shows it.
+  assert(c.p == c.begin || c.p == c.end || isSpace(c.p[-1]) || isSpace(*c.p));
   switch (kind) {
 #ifdef IO_KERNEL_HAS_AVX512
     case kernel::Kind::avx512:

@@ -1,6 +1,8 @@
 #include "isosceles/counter.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 
@@ -102,6 +104,7 @@ int32_t equilateral() {
 // The interface takes the colouring by value; the load only reads it.
 // cppcheck-suppress passedByValue
 int64_t fastsolve(std::string s) {
+  assert(s.size() <= static_cast<size_t>(kCapacity));
   n = static_cast<int32_t>(s.size());
   even = n % 2 == 0;
   byThree = n % 3 == 0;
@@ -241,7 +244,10 @@ void flipOne(int32_t i) {
 
 }  // namespace
 
+bool isVertex(int32_t i) { return 0 <= i && i < n; }
+
 void change(int32_t i) {
+  assert(isVertex(i));
   if (even) {
     byThree ? flipOne<true, true>(i) : flipOne<true, false>(i);
   } else {
@@ -250,6 +256,7 @@ void change(int32_t i) {
 }
 
 void changeAll(const int32_t* v, size_t count, int64_t* answers) {
+  assert(std::all_of(v, v + count, isVertex));
   if (even) {
     byThree ? flipAll<true, true>(v, count, answers)
             : flipAll<true, false>(v, count, answers);
