@@ -19,7 +19,7 @@ struct Running {
 
   bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
   // The first of x[i..count) that g does not divide, or count. The loop stores nothing, so
-  // c stays in a register for the whole run.
+  // c stays in a register for the whole batch.
   int32_t firstNotDivided(const int32_t* x, int32_t i, int32_t count) const {
     while (i < count && divides(x[i])) ++i;
     return i;
@@ -51,7 +51,7 @@ class OnePass {
   }
 
   // x[0..count) at positions p..p+count-1; positions come in order from 1. Once a position
-  // at G is known, a number that L divides changes nothing, and the run is searched for the
+  // at G is known, a number that L divides changes nothing, and the batch is searched for the
   // next one that does something in a loop of its own.
   void feed(int32_t p, const int32_t* x, int32_t count) {
     assert(std::all_of(x, x + count, [](int32_t v) { return v >= 0; }));

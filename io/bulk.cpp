@@ -233,7 +233,7 @@ IO_ALWAYS_INLINE inline int bitCount(uint64_t x) {
 constexpr ptrdiff_t kRoom = 64 + 16;  // a window, and a number's loads from inside it
 
 // 64 bytes at a time: up to the first byte that is neither digit nor space, and then up to
-// the last space before it, every run of digits is a whole token with whitespace on both
+// the last space before it, every stretch of digits is a whole token with whitespace on both
 // sides, as the window starts at a token boundary. Tokens that pass every check are taken,
 // in order, up to the first that does not. The window is then cut after the last token
 // taken (or, with none, where the next may start), so no line end lies between that token
@@ -274,7 +274,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     bool stop = false;
     for (; starts != 0; starts &= starts - 1) {
       const int s = lowestSet(starts);
-      const int len = lowestSet(~(digits >> s));  // the run ends before `cut`
+      const int len = lowestSet(~(digits >> s));  // the digits end before `cut`
       const uint64_t v = digitsOf<simd, maxDigits>(p + s, len);
       if (len > maxDigits || v - lo > span) {
         stop = true;

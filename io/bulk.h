@@ -1,4 +1,4 @@
-// The reader's bulk path: a run of plain tokens read from one block of input by one of the
+// The reader's bulk path: plain tokens read from one block of input at a time by one of the
 // kernels of io/kernel.h. A plain token is 1..10 digits with a value in lo..hi and whitespace
 // on both sides. Every kernel takes the same tokens and stops before the same one: the first
 // that is anything else, or that the block may not hold whole. O(1) per token; the caller

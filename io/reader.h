@@ -1,6 +1,6 @@
 // Buffered token reader over a FILE*: splits input where formatted extraction does (space,
 // \t, \n, \v, \f, \r), knows the line and column of every token and reads 32-bit integers
-// whose whole token must be the number, one at a time or in bulk runs. Reads the stream to
+// whose whole token must be the number, one at a time or in bulk. Reads the stream to
 // its end in blocks of a fixed size, so memory is bounded whatever the input's length. Every
 // fault throws InputError with a full message.
 #pragma once
@@ -48,7 +48,7 @@ class Reader {
   // Small enough that the block being parsed stays in the L2 cache while the next is copied.
   static constexpr size_t kDefaultBlock = size_t{1} << 16;
 
-  // `kernel` reads the bulk runs: the one chosen for this processor unless a test compares
+  // `kernel` does the bulk reads: the one chosen for this processor unless a test compares
   // them (one this processor does not run reads nothing in bulk).
   Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
          kernel::Kind kernel = kernel::chosen());

@@ -339,7 +339,7 @@ Writer::Progress Writer::keptLines(char* p, const int64_t* v, size_t k, size_t n
   return {p, k};
 }
 
-// Runs of four in the kept range, and the four that end each run by anyFour, which keeps new
+// Quads of lines in the kept range, and the four that end them by anyFour, which keeps new
 // digits; the last lines one at a time. Each store lands at or after the end of the line
 // before it, so slack written past a line's end is overwritten by the next; a line takes at
 // most 1 + 8 + 16 bytes of room, within kLineRoom.
@@ -359,7 +359,7 @@ char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
 
 void Writer::putLines(const int64_t* v, size_t count) {
   constexpr bool fast = std::endian::native == std::endian::little;
-  if (count == 1 && fast) {  // putLine: no loop of runs
+  if (count == 1 && fast) {  // putLine: no loop
     if (end_ - cur_ < kLineRoom) drain();
     cur_ = fastLine(cur_, *v, kept_);
     return;
@@ -367,10 +367,10 @@ void Writer::putLines(const int64_t* v, size_t count) {
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
-    const size_t run = fit < count ? fit : count;
-    cur_ = fast ? fastLines(cur_, v, run, kept_) : portableLines(cur_, v, run);
-    v += run;
-    count -= run;
+    const size_t lines = fit < count ? fit : count;
+    cur_ = fast ? fastLines(cur_, v, lines, kept_) : portableLines(cur_, v, lines);
+    v += lines;
+    count -= lines;
   }
 }
 

@@ -61,9 +61,8 @@ class Writer {
   // v and a line end.
   void putLine(int64_t v) { putLines(&v, 1); }
   // A line for each of v[0..count-1]. Keeps the digits above the last eight of the previous
-  // value, so that a run of close values (counts that move a little per line) formats them
-  // once, and formats four lines at a time. About 2 ns a line for such values on x86-64;
-  // other values cost about what putInt64 does.
+  // value, so that a sequence of close values (counts that move a little per line) formats them
+  // once, and formats four lines at a time; other values cost about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -134,7 +133,7 @@ class Writer {
   }
   static char* formatPortable(char* out, uint64_t u);
 
-  // Lines in runs (io/writer.cpp). Kept: the digits above the last eight of a value in
+  // Lines in batches (io/writer.cpp). Kept: the digits above the last eight of a value in
   // 10^8..10^16-1, from line to line: base is them times 10^8, so that u lies in the kept
   // range exactly when u - base < 10^8 (unsigned); digits are their characters, the first in
   // the lowest byte (stored as 8 bytes, `length` of them used).

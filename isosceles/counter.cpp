@@ -140,7 +140,7 @@ int64_t fastsolve(std::string s) {
 
 namespace {
 
-// The members a flip moves, apart from the bits, held in registers for a run of flips.
+// The members a flip moves, apart from the bits, held in registers for a batch of flips.
 struct Sums {
   int32_t sum;
   int32_t sum0;
@@ -159,7 +159,7 @@ void save(const Sums& t) {
   curAns = t.curAns;
 }
 
-// A run of flips goes in two passes over chunks of it. The first flips the bits in order and
+// A batch of flips goes in two passes over chunks of it. The first flips the bits in order and
 // records, for each flip, the bits its change of the count depends on; the second turns the
 // records into the sums and the answers. Only the first touches the bit array (its loads are
 // independent of one another), and the second is arithmetic on a short array.
@@ -224,14 +224,14 @@ void flipAll(const int32_t* v, size_t count, int64_t* answers) {
   Sums t = current();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
-    const size_t run = count - k < kChunk ? count - k : kChunk;
-    gather<kEven, kByThree>(v + k, run, records);
-    settle<kEven, kByThree>(records, run, answers + k, t);
+    const size_t part = count - k < kChunk ? count - k : kChunk;
+    gather<kEven, kByThree>(v + k, part, records);
+    settle<kEven, kByThree>(records, part, answers + k, t);
   }
   save(t);
 }
 
-// One flip, as change makes it: the two passes on one record, without the run's chunking.
+// One flip, as change makes it: the two passes on one record, without the batch's chunking.
 template <bool kEven, bool kByThree>
 void flipOne(int32_t i) {
   uint32_t record;

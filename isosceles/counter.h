@@ -31,7 +31,7 @@ inline int64_t answer() { return curAns - int64_t{2 * eq}; }
 void change(int32_t i);
 
 // change(v[k]) for k = 0..count-1 in order, answers[k] the answer after the k-th. One call
-// for a run of flips keeps the sums in registers and picks the loop for n's parity and
+// for a batch of flips keeps the sums in registers and picks the loop for n's parity and
 // divisibility by 3 once, which is what makes it cheaper than as many calls of change.
 void changeAll(const int32_t* v, size_t count, int64_t* answers);
 

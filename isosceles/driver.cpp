@@ -48,7 +48,7 @@ void answerQueries(io::Reader& in, io::Writer& out) {
   in.readInt32("the vertex count");  // n is the colour string's length
   const int32_t q = in.readInt32("the number of queries");
   fastsolve(readColours(in));
-  // In batches: the reader takes the plain tokens in bulk, the counter flips a run of
+  // In batches: the reader takes the plain tokens in bulk, the counter flips a batch of
   // vertices with its sums in registers, and the answers go out in one loop. A token the
   // bulk read leaves (unusual, or bad) is read alone, with its message. Counted down in 64
   // bits, so that the largest q ends without the count passing it.
