@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cstring>
 
 
 namespace isosceles {
@@ -63,25 +62,10 @@ int32_t oppositePairs() {
   return pairs;
 }
 
-// The W bits of c[0..count-1] (count <= 64), c[j] as bit j. Eight at a time on a
-// little-endian word, where byte j is c[j]: a byte that is 'W' is zero after the xor, and the
-// zero test sets exactly its top bit (the low seven bits cannot carry out of their byte);
-// one multiply gathers the eight top bits, as bit 8j lands on bit 56 + j and no two partial
-// products meet. The byte loop takes the rest, and all of a big-endian machine's.
+// The W bits of c[0..count-1] (count <= 64), c[j] as bit j.
 uint64_t whiteBits(const char* c, int32_t count) {
   uint64_t word = 0;
-  int32_t j = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-    for (; j + 8 <= count; j += 8) {
-      uint64_t x;
-      std::memcpy(&x, c + j, 8);
-      x ^= 0x5757575757575757u;  // 'W' in every byte
-      const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-      word |= ((zero >> 7) * 0x0102040810204080u >> 56) << j;
-    }
-  }
-  for (; j < count; ++j) word |= uint64_t{c[j] == 'W'} << j;
+  for (int32_t j = 0; j < count; ++j) word |= uint64_t{c[j] == 'W'} << j;
   return word;
 }
 
