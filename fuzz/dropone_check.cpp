@@ -77,22 +77,22 @@ void checkGcdTarget(const GcdTarget& t, const uint8_t* data, size_t size) {
           "not one message at " + in.faultAt + ": " + r.err);
     check(r.out.empty(), "an answer for bad input: " + r.out);
   }
-  if (t.twin == nullptr) return;
+  if (t.other == nullptr) return;
 
-  const RunResult twin = runCore(t.twin, data, size);
-  check(r.status == twin.status && r.err == twin.err,
-        "the two programs end differently: [" + r.err + "] vs [" + twin.err + "]");
+  const RunResult other = runCore(t.other, data, size);
+  check(r.status == other.status && r.err == other.err,
+        "the two programs end differently: [" + r.err + "] vs [" + other.err + "]");
   if (good && t.last == LastPosition::skipped) {
     const Best all = bestRemoval(in.x, LastPosition::considered);
-    check(twin.out == answerLine(all),
-          "the twin answers " + twin.out + ", expected " + answerLine(all));
+    check(other.out == answerLine(all),
+          "the other program answers " + other.out + ", expected " + answerLine(all));
     // Ties go to the smaller position, so the last one is named only when strictly best.
     if (all.p == static_cast<int32_t>(in.x.size())) {
       check(want.v < all.v, "the last removal was named but is not strictly best");
       return;
     }
   }
-  check(r.out == twin.out, "the two programs answer " + r.out + " and " + twin.out);
+  check(r.out == other.out, "the two programs answer " + r.out + " and " + other.out);
 }
 
 }  // namespace fuzzing

@@ -18,14 +18,14 @@ namespace fuzzing {
 struct GcdTarget {
   io::Core core;
   dropone::LastPosition last;
-  io::Core twin;
+  io::Core other;
 };
 
 // Runs t.core on the bytes as "gcd.in". On a fault: status 1, one message at its place, no
 // answer. Else: status 0, no message and the best removal among the positions it considers,
-// recounted directly while n is small, else by the one-pass method. With a twin, runs it too:
-// the same status and message, and the same answer, unless the core skips the last position
-// and removing the last number is strictly best (the twin then names it).
+// recounted directly while n is small, else by the one-pass method. With another core, runs
+// it too: the same status and message, and the same answer, unless the first skips the last
+// position and removing the last number is strictly best (the other then names it).
 void checkGcdTarget(const GcdTarget& t, const uint8_t* data, size_t size);
 
 }  // namespace fuzzing

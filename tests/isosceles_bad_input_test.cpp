@@ -107,7 +107,7 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
        "6 1 \x1b"
        "BBBBBB 1",
        1, "", "triangles.in:1:5: expected colour 'B' or 'W' for vertex 1, found '\\x1b'\n"},
-      // \r is whitespace, so CRLF files read as their LF twins; columns count bytes.
+      // \r is whitespace, so a CRLF file reads as its LF version does; columns count bytes.
       {"CRLF with a bad query", "6 2\r\nBBBBBB\r\n1\r\nx\r\n", 1, "4\n",
        "triangles.in:4:1: expected a vertex number (an integer), found 'x'\n"},
       {"a megabyte of nines", "6 1 BBBBBB " + megaNines, 1, "",

@@ -74,7 +74,7 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
 
 // putLine keeps the digits above the last eight from one value to the next: a walk of small
 // steps across group edges, signs and widths must still print every value afresh.
-TEST(Writer, PrintsRunsOfCloseValues) {
+TEST(Writer, PrintsWalksOfCloseValues) {
   std::mt19937_64 rng(11);
   std::vector<int64_t> values;
   for (int64_t start : {int64_t{137438953472}, int64_t{99999990}, int64_t{-100000005},
