@@ -1,35 +1,31 @@
-// What the three GCD programs' fuzz targets check: an independent reading of "gcd.in" bytes
-// (n >= 2, then n numbers >= 0; the first fault's place) and a direct O(n^2) best removal
-// with the library's gcd left out, to hold each program's run against.
+// The body of the three GCD programs' fuzz targets (fuzz/dropone.cpp): an independent
+// reading of "gcd.in" bytes (n >= 2, then n numbers >= 0; the first fault's place) and a
+// direct O(n^2) best removal with the library's gcd left out, to hold each program's run
+// against, and the run of a second program it must agree with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "dropone/frame.h"
-#include "fuzz/harness.h"
+#include "dropone/linear.h"
+#include "io/batch.h"
 
 namespace fuzzing {
 
-// Small enough that the direct count costs little per input.
-inline constexpr int32_t kDirectMax = 128;
-
-struct GcdInput {
-  std::vector<int32_t> x;  // every number, when the input is good
-  std::string faultAt;     // "gcd.in:LINE:COLUMN: " of the first fault, empty when good
+// What one target runs: the program's core, whether it considers removing the last number,
+// and the core of a program that considers it, whose run the first must agree with (nullptr
+// for none).
+struct GcdTarget {
+  io::Core core;
+  dropone::LastPosition last;
+  io::Core other;
 };
 
-GcdInput readGcdInput(const uint8_t* data, size_t size);
-
-// The best removal among positions 1..n (1..n-1 without withLast), by recounting each one.
-dropone::Best directBest(const std::vector<int32_t>& x, bool withLast);
-
-std::string answerLine(dropone::Best b);
-
-// A run of a GCD core against the input: on a fault, status 1, one message at its place and
-// no answer; else status 0, no message and one answer line, equal to `want` when given.
-void checkRun(const RunResult& r, const GcdInput& in, const dropone::Best* want);
+// Runs t.core on the bytes as "gcd.in". On a fault: status 1, one message at its place, no
+// answer. Else: status 0, no message and the best removal among the positions it considers,
+// recounted directly while n is small, else by the one-pass method. With another core, runs
+// it too: the same status and message, and the same answer, unless the first skips the last
+// position and removing the last number is strictly best (the other then names it).
+void checkGcdTarget(const GcdTarget& t, const uint8_t* data, size_t size);
 
 }  // namespace fuzzing

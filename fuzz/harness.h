@@ -25,10 +25,11 @@ struct RunResult {
 
 RunResult runCore(io::Core core, const uint8_t* data, size_t size);
 
-// The bytes as an input stream. The programs read a named file, which a reader may measure
-// (fstat) to plan its memory, while a memory stream has no descriptor and reads like a pipe:
-// even lengths get a regular in-memory file, odd ones a memory stream over `bytes`, so both
-// kinds are fuzzed and a failing input replays the same way. nullptr when neither opens.
+// The bytes as an input stream, of either kind a program may be given: even lengths get a
+// regular in-memory file with a descriptor, as a named file is, odd ones a memory stream over
+// `bytes`, which has none, like a pipe. The reader must read both alike, in blocks to the
+// stream's end; the length decides the kind, so a failing input replays the same way.
+// nullptr when neither opens.
 std::FILE* openInput(const uint8_t* data, size_t size, std::string& bytes);
 
 // Reports `what` on stderr and aborts, which libFuzzer records as a crash, keeping the input

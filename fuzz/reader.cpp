@@ -1,5 +1,5 @@
 // Reads the fuzzer's bytes with io::Reader, a token at a time as a 32-bit integer or as a
-// raw token, or in bulk runs of numbers, and checks every result and every message against a
+// raw token, or numbers in bulk batches, and checks every result and every message against a
 // direct tokenization. The first four bytes choose the block size (so tokens straddle
 // refills), which reads are raw tokens, the longest raw token kept, and whether numbers are
 // read in bulk, by which kernel (or every kernel this processor runs, in turn) and in which

@@ -1,6 +1,7 @@
-// Damaged "gcd.in" files run through the three GCD cores in-process: a truncation at every
-// token boundary, control bytes inside tokens, CRLF line ends and megabyte-long tokens. The
-// three must end alike: one positioned message and an empty output, or the same answer.
+// Damaged "gcd.in" files through the three GCD cores in-process: a truncation at every token
+// boundary, a bad token of each kind, control bytes inside tokens, CRLF line ends and
+// megabyte-long tokens. The three must end alike: one positioned message and an empty output,
+// or the same answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,33 @@ TEST(DroponeBadInput, TruncatedAtEveryTokenBoundary) {
   }
 }
 
+// A bad token of each kind, named by its place: n and the numbers not integers or beyond 32
+// bits, n below 2, a negative number, too few numbers for n.
+TEST(DroponeBadInput, ReportsTheFirstBadToken) {
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      // The file ends right after a token, with no whitespace to skip.
+      {"2", "gcd.in:1:2: expected number 1 of 2, found end of input (0 numbers read)"},
+      {"2000000000 1 2 3",
+       "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers read)"},
+      {"3\n1 x2 3\n", "gcd.in:2:3: expected number 2 of 3 (an integer), found 'x2'"},
+      {"3.0 1 2 3", "gcd.in:1:1: expected the count of numbers n (an integer), found '3.0'"},
+      {"3 1 2147483648 3",
+       "gcd.in:1:5: expected number 2 of 3 (a 32-bit integer), found '2147483648', which is out "
+       "of range"},
+      {"1 5", "gcd.in:1:1: n must be at least 2, found 1"},
+      {"0", "gcd.in:1:1: n must be at least 2, found 0"},
+      {"-4 1 2 3 4", "gcd.in:1:1: n must be at least 2, found -4"},
+      {"3\n4 -2147483648 8\n", "gcd.in:2:3: number 2 must not be negative, found -2147483648"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    expectAllEnd(c.input, 1, "", c.message + "\n");
+  }
+}
+
 TEST(DroponeBadInput, ControlBytesLineEndsAndHugeTokens) {
   const std::string megaNines(size_t{1} << 20, '9');
   const std::string megaZeros(size_t{1} << 20, '0');
@@ -83,17 +111,6 @@ TEST(DroponeBadInput, ControlBytesLineEndsAndHugeTokens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expectAllEnd(c.input, c.status, c.out, c.err);
-  }
-}
-
-// A failed write, on every platform, ends each program with one message and status 1.
-TEST(DroponeBadInput, ReportsAFailedWrite) {
-  for (size_t c = 0; c < std::size(kCores); ++c) {
-    SCOPED_TRACE("core " + std::to_string(c));
-    const RunResult r = testing_support::runCoreFailingOutput(kCores[c], "3 2 4 8");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("gcd.out: cannot write: ", 0), 0U) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
   }
 }
 

@@ -1,5 +1,6 @@
-// The built GCD programs end to end: the example, every kind of bad input (status 1, one
-// message, "gcd.out" created and left empty), a failed write, memory limits and a named pipe.
+// The built GCD programs end to end: their answers, what a fault leaves in gcd.out, memory
+// limits and a named pipe. What io::runProgram does with the files is the same for every
+// program and is tested once, with isosceles (tests/isosceles_program_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,108 +21,48 @@ const std::vector<std::string> kPrograms = {DROPONE_EXHAUSTIVE, DROPONE_LINEAR,
 
 Scratch withInput(std::string bytes) { return Scratch{std::move(bytes), false, false}; }
 
-TEST(DroponeProgramEnds, AnswersTheExample) {
-  for (const std::string& program : kPrograms) {
-    const auto r = runBinary(program, "gcd.in", "gcd.out", withInput("5\n12 18 24 7 36\n"));
-    EXPECT_EQ(r.status, 0) << program;
-    EXPECT_EQ(r.out, asText("4 6\n")) << program;
-    EXPECT_EQ(r.err, "") << program;
+// Each program answers through its files; the second input tells the one that never removes
+// the last number from the other two.
+TEST(DroponeProgramEnds, AnswersThroughTheirFiles) {
+  const struct {
+    std::string input;
+    std::string exhaustive, linear, nolast;
+  } cases[] = {
+      {"5\n12 18 24 7 36\n", "4 6\n", "4 6\n", "4 6\n"},
+      {"3\n8 12 5\n", "3 4\n", "3 4\n", "1 1\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string* want[] = {&c.exhaustive, &c.linear, &c.nolast};
+    for (size_t k = 0; k < kPrograms.size(); ++k) {
+      SCOPED_TRACE(kPrograms[k] + " on " + c.input);
+      const auto r = runBinary(kPrograms[k], "gcd.in", "gcd.out", withInput(c.input));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, asText(*want[k]));
+      EXPECT_EQ(r.err, "");
+    }
   }
 }
 
-struct BadInput {
-  const char* name;
-  Scratch scratch;
-  std::string message;  // the whole stderr line
-};
-
-TEST(DroponeProgramEnds, RejectsBadInput) {
-  const std::vector<BadInput> rows = {
-      {"missing file", testing_support::noInputFile(),
-       "gcd.in: cannot open: No such file or directory\n"},
-  // Windows opens no folder as a file.
-#ifdef _WIN32
-      {"input is a folder", testing_support::inputFolder(),
-       "gcd.in: cannot open: Permission denied\n"},
-#else
-      {"input is a folder", testing_support::inputFolder(),
-       "gcd.in: cannot read: Is a directory\n"},
-#endif
-      {"empty", withInput(""), "gcd.in:1:1: expected the count of numbers n, found end of input\n"},
-      {"ends early", withInput("5\n12 18 24\n"),
+// A fault ends each program with status 1 and its message, and gcd.out is left as it was
+// created, empty: no answer exists before the n-th number. Every kind of bad input is in
+// tests/dropone_bad_input_test.cpp, in-process.
+TEST(DroponeProgramEnds, ReportsBadInputAndLeavesTheOutputEmpty) {
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"", "gcd.in:1:1: expected the count of numbers n, found end of input\n"},
+      {"5\n12 18 24\n",
        "gcd.in:3:1: expected number 4 of 5, found end of input (3 numbers read)\n"},
-      {"no numbers", withInput("2"),
-       "gcd.in:1:2: expected number 1 of 2, found end of input (0 numbers read)\n"},
-      {"huge n, short file", withInput("2000000000 1 2 3"),
-       "gcd.in:1:17: expected number 4 of 2000000000, found end of input (3 numbers read)\n"},
-      {"not a number", withInput("3\n1 x2 3\n"),
-       "gcd.in:2:3: expected number 2 of 3 (an integer), found 'x2'\n"},
-      {"n not a number", withInput("3.0 1 2 3"),
-       "gcd.in:1:1: expected the count of numbers n (an integer), found '3.0'\n"},
-      {"beyond 32 bits", withInput("3 1 2147483648 3"),
-       "gcd.in:1:5: expected number 2 of 3 (a 32-bit integer), found '2147483648', which is "
-       "out of range\n"},
-      {"n = 1", withInput("1 5"), "gcd.in:1:1: n must be at least 2, found 1\n"},
-      {"n = 0", withInput("0"), "gcd.in:1:1: n must be at least 2, found 0\n"},
-      {"negative n", withInput("-4 1 2 3 4"), "gcd.in:1:1: n must be at least 2, found -4\n"},
-      {"negative number", withInput("3\n4 -2147483648 8\n"),
-       "gcd.in:2:3: number 2 must not be negative, found -2147483648\n"},
-      {"CR LF line ends", withInput("3\r\n8\r\n1x2\r\n5\r\n"),
-       "gcd.in:3:1: expected number 2 of 3 (an integer), found '1x2'\n"},
   };
-  for (const BadInput& row : rows) {
+  for (const auto& c : cases) {
     for (const std::string& program : kPrograms) {
-      SCOPED_TRACE(std::string(row.name) + " / " + program);
-      const auto r = runBinary(program, "gcd.in", "gcd.out", row.scratch);
+      SCOPED_TRACE(program + " on " + c.input);
+      const auto r = runBinary(program, "gcd.in", "gcd.out", withInput(c.input));
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, asText(row.message));
+      EXPECT_EQ(r.err, asText(c.message));
       EXPECT_EQ(r.out, "");
     }
-  }
-}
-
-// Creating the output must not truncate the input it leads to.
-TEST(DroponeProgramEnds, RefusesAnOutputThatIsTheInput) {
-  for (const auto link : {testing_support::Link::hard, testing_support::Link::symbolic}) {
-    const Scratch s = testing_support::outputLinkedToInput("3 2 4 8", link);
-    if (const std::string why = testing_support::cannotRun(s); !why.empty()) {
-      GTEST_SKIP() << why << " (the hard link was tested)";
-    }
-    for (const std::string& program : kPrograms) {
-      SCOPED_TRACE(program);
-      const auto r = runBinary(program, "gcd.in", "gcd.out", s);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, asText("gcd.out: is the same file as gcd.in\n"));
-      EXPECT_EQ(r.out, "3 2 4 8");  // the input, untouched
-    }
-  }
-}
-
-// A Ctrl-Z byte ends text-mode input on Windows, as its C runtime reads files; elsewhere it
-// is a byte like any other, here inside a token.
-TEST(DroponeProgramEnds, ReadsCtrlZAsThePlatformDoes) {
-  for (const std::string& program : kPrograms) {
-    const auto r = runBinary(program, "gcd.in", "gcd.out", withInput("2 4 8\x1a 12"));
-#ifdef _WIN32
-    EXPECT_EQ(r.status, 0) << program;
-    EXPECT_EQ(r.out, asText("1 8\n")) << program;
-    EXPECT_EQ(r.err, "") << program;
-#else
-    EXPECT_EQ(r.status, 1) << program;
-    EXPECT_EQ(r.out, "") << program;
-    EXPECT_EQ(r.err, "gcd.in:1:5: expected number 2 of 2 (an integer), found '8\\x1a'\n")
-        << program;
-#endif
-  }
-}
-
-TEST(DroponeProgramEnds, ReportsAFailedWrite) {
-  const Scratch s = testing_support::outputToFullDisk("3 2 4 8");
-  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
-  for (const std::string& program : kPrograms) {
-    const auto r = runBinary(program, "gcd.in", "gcd.out", s);
-    EXPECT_EQ(r.status, 1) << program;
-    EXPECT_EQ(r.err, "gcd.out: cannot write: No space left on device\n") << program;
   }
 }
 
@@ -182,9 +123,8 @@ TEST(DroponeProgramEnds, MemoryForTheNumbers) {
   EXPECT_EQ(nl.out, "1 1\n");
 }
 
-// "gcd.in" as a named pipe that another thread writes: the input has no size to plan by and
-// is read once, in order. Under a capped address space (where it can be capped) the numbers
-// could not be held.
+// "gcd.in" as a named pipe that another thread writes, read once, in order, to its end. Under
+// a capped address space (where it can be capped) the numbers could not be held.
 TEST(DroponeProgramEnds, ReadsANamedPipe) {
   Scratch s = testing_support::withAddressSpace(manySixes(4000000), 20 * 1024);
   s.inputIsPipe = true;

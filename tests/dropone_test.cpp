@@ -1,6 +1,6 @@
-// The GCD programs' answers: the documented cases and cases aimed at the one-pass method
-// through each core, the gcd step against Euclid, and both methods against an independent
-// oracle on many small random inputs.
+// The GCD programs' answers: small cases worked by hand and cases aimed at the one-pass
+// method through each core, the gcd step against Euclid, and both methods against an
+// independent oracle on many small random inputs and on inputs fed in batches of every length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +48,9 @@ void expectLines(const std::vector<Case>& cases) {
   }
 }
 
-TEST(DroponePrograms, DocumentedCases) {
+// Worked by hand: the examples of the README, ties, zeros, the last removal strictly best
+// (where the program without it differs) and the top of the range.
+TEST(DroponePrograms, SmallCasesWorkedByHand) {
   expectLines({
       {{4, 6}, "1 6\n", "1 6\n", "1 6\n"},
       {{6, 6, 6}, "1 6\n", "1 6\n", "1 6\n"},
@@ -105,7 +107,8 @@ TEST(DroponePrograms, OnePassCases) {
   });
 }
 
-// The step as the task defines it: Euclid by remainders, running value first.
+// Plain Euclid by remainders, running value first, which dropone::gcd must equal on values
+// of 0 and above.
 int32_t euclid(int32_t g, int32_t x) {
   while (x != 0) {
     const int32_t r = g % x;
@@ -208,10 +211,10 @@ TEST(DroponeMethods, AgreeWithOracleOnRandomInputs) {
   EXPECT_GT(lastStrictlyBest, 1000);
 }
 
-// The frame hands the method runs of numbers whose lengths depend on the text: the reader's
-// bulk path stops at a sign and near the block's end, and a number it leaves comes alone.
-// Inputs long enough for runs, with signs sprinkled, through both linear programs.
-TEST(DroponePrograms, AgreeWithOracleInRunsOfEveryLength) {
+// The frame hands the method batches of numbers whose lengths depend on the text: the
+// reader's bulk path stops at a sign and near the block's end, and a number it leaves comes
+// alone. Inputs long enough for batches, with signs sprinkled, through both linear programs.
+TEST(DroponePrograms, AgreeWithOracleInBatchesOfEveryLength) {
   std::mt19937 rng(7);
   auto pick = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);

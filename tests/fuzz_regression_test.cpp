@@ -10,10 +10,9 @@
 
 namespace {
 
-// An inline number parse that reads a sign and sixteen digits as two 8-byte words looked at
-// the byte after them even when the token ended exactly at the block's end, one byte past
-// the buffer. Here the longest such token, after a first number that fills the block, ends
-// at the block's edge, continues or not in the next block, and must read as the whole token.
+// A token of up to a sign and sixteen digits that ends exactly at the end of a block, whether
+// or not it goes on in the next: it must read as the whole number, at its place, and nothing
+// past the block may be read (fuzzing once found a read one byte past it here).
 TEST(FuzzRegression, NumberEndingAtABlockEdge) {
   const struct {
     std::string head;  // ends at the block edge

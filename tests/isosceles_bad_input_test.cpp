@@ -1,7 +1,8 @@
-// Input that people cut short, write on another system or generate wrongly, run through the
-// isosceles core in-process: a truncation at every token boundary, control bytes inside
-// tokens, CRLF line ends and megabyte-long tokens. Each ends with one positioned message and
-// the answers computed before the fault, or, where the bytes are still good, with answers.
+// Input that people cut short, write on another system or generate wrongly, through the
+// isosceles core in-process: a truncation at every token boundary, a bad token of each
+// kind, control bytes inside tokens, CRLF line ends and megabyte-long tokens. Each ends with
+// one positioned message and the answers computed before the fault, or, where the bytes are
+// still good, with answers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,45 @@ TEST(IsoscelesBadInput, TruncatedAtEveryTokenBoundary) {
   }
 }
 
+// A bad token of each kind, named in the message by the value it stands for: not an integer,
+// beyond 32 bits, out of its range, not a colour, a colour string too long. The answers
+// before it stay.
+TEST(IsoscelesBadInput, ReportsTheFirstBadTokenAndKeepsEarlierAnswers) {
+  const std::string tooLong(size_t{1} << 20 | 1, 'B');
+  const struct {
+    std::string input;
+    std::string out;
+    std::string message;
+  } cases[] = {
+      // The file ends right after a token, with no whitespace to skip.
+      {"6", "", "triangles.in:1:2: expected the number of queries, found end of input"},
+      {"6 four BBBBBB", "",
+       "triangles.in:1:3: expected the number of queries (an integer), found 'four'"},
+      {"6x 1 BBBBBB 1", "", "triangles.in:1:1: expected the vertex count (an integer), found '6x'"},
+      {"6 2 BBBBBB 1 99999999999", "4\n",
+       "triangles.in:1:14: expected a vertex number (a 32-bit integer), found '99999999999', "
+       "which is out of range"},
+      {"6 2 BBBBBB 1 2.0", "4\n",
+       "triangles.in:1:14: expected a vertex number (an integer), found '2.0'"},
+      {"6 1\n  BBbBBB 1", "",
+       "triangles.in:2:5: expected colour 'B' or 'W' for vertex 3, found 'b'"},
+      {"3 1 WRW 1", "", "triangles.in:1:6: expected colour 'B' or 'W' for vertex 2, found 'R'"},
+      {"1 1 " + tooLong + " 1", "",
+       "triangles.in:1:5: the colour string is longer than 1048576 characters"},
+      {"6 3 BBBBBB 1 7 1", "4\n", "triangles.in:1:14: expected a vertex number in 1..6, found 7"},
+      {"6 3 BBBBBB 0", "", "triangles.in:1:12: expected a vertex number in 1..6, found 0"},
+      {"6 3 BBBBBB -2147483648", "",
+       "triangles.in:1:12: expected a vertex number in 1..6, found -2147483648"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult r = runCore(isosceles::core, c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+}
+
 TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
   const std::string megaNines(size_t{1} << 20, '9');
   const std::string megaZeros(size_t{1} << 20, '0');
@@ -67,7 +107,7 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
        "6 1 \x1b"
        "BBBBBB 1",
        1, "", "triangles.in:1:5: expected colour 'B' or 'W' for vertex 1, found '\\x1b'\n"},
-      // \r is whitespace, so CRLF files read as their LF twins; columns count bytes.
+      // \r is whitespace, so a CRLF file reads as its LF version does; columns count bytes.
       {"CRLF with a bad query", "6 2\r\nBBBBBB\r\n1\r\nx\r\n", 1, "4\n",
        "triangles.in:4:1: expected a vertex number (an integer), found 'x'\n"},
       {"a megabyte of nines", "6 1 BBBBBB " + megaNines, 1, "",
@@ -86,27 +126,6 @@ TEST(IsoscelesBadInput, ControlBytesLineEndsAndHugeTokens) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-  }
-}
-
-// A failed write, on every platform: the answers cannot reach the file, and a fault in the
-// input is reported before the write that fails after it.
-TEST(IsoscelesBadInput, ReportsAFailedWrite) {
-  const struct {
-    std::string input;
-    std::string before;  // the lines before the write failure
-  } cases[] = {
-      {"6 2 BBBBBB 1 1", ""},
-      {"6 3 BBBBBB 1 1", "triangles.in:1:15: expected a vertex number, found end of input\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const RunResult r = testing_support::runCoreFailingOutput(isosceles::core, c.input);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, c.before.size()), c.before);
-    const std::string last = r.err.substr(c.before.size());
-    EXPECT_EQ(last.rfind("triangles.out: cannot write: ", 0), 0U) << r.err;
-    EXPECT_EQ(last.find('\n'), last.size() - 1) << r.err;  // one line
   }
 }
 

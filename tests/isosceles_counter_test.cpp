@@ -24,6 +24,11 @@ State state() {
   return {n, sum, sum0, sum1, eq, curAns};
 }
 
+// The colour bits of the first len vertices, as whole words of the bit array.
+std::vector<uint64_t> bits(int len) {
+  return std::vector<uint64_t>(isosceles::a, isosceles::a + (len + 63) / 64);
+}
+
 std::ostream& operator<<(std::ostream& os, const State& s) {
   return os << "{n " << s.n << " sum " << s.sum << " sum0 " << s.sum0 << " sum1 " << s.sum1
             << " eq " << s.eq << " curAns " << s.curAns << "}";
@@ -85,19 +90,18 @@ TEST(Counter, LoadTakesEveryOtherCharacterAsB) {
         s[k] = odd[rng() % sizeof odd];
       }
     }
-    const auto bits = [len] {
-      return std::vector<uint64_t>(isosceles::a, isosceles::a + (len + 63) / 64);
-    };
     fastsolve(plain);
     const State want = state();
-    const std::vector<uint64_t> wantBits = bits();
+    const std::vector<uint64_t> wantBits = bits(len);
     fastsolve(s);
     ASSERT_EQ(state(), want) << len;
-    ASSERT_EQ(bits(), wantBits) << len;
+    ASSERT_EQ(bits(len), wantBits) << len;
   }
 }
 
-TEST(Counter, FlipsFromTheDocumentedStart) {
+// The bundled example (examples/triangles): an all-B hexagon, then vertices 1, 1, 4, 2,
+// which change counts from 0.
+TEST(Counter, FlipsOfTheBundledExample) {
   fastsolve("BBBBBB");
   const std::pair<int32_t, int64_t> steps[] = {{0, 4}, {0, 8}, {3, 4}, {1, 2}};
   for (const auto& [vertex, count] : steps) {
@@ -106,7 +110,8 @@ TEST(Counter, FlipsFromTheDocumentedStart) {
   }
 }
 
-// Every flip must leave the state a fresh load of the current colouring would give.
+// Every flip must leave the state a fresh load of the current colouring would give, the
+// colour bits included: the reload puts a wrong bit right before a later flip could show it.
 TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 400; ++round) {
@@ -119,19 +124,21 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
       change(i);
       s[static_cast<size_t>(i)] = s[static_cast<size_t>(i)] == 'W' ? 'B' : 'W';
       const State flipped = state();
+      const std::vector<uint64_t> flippedBits = bits(len);
       ASSERT_EQ(answer(), slowsolve(s)) << s;
       fastsolve(s);
       ASSERT_EQ(flipped, state()) << s;
+      ASSERT_EQ(flippedBits, bits(len)) << s;
     }
   }
 }
 
-// A run of flips in one call must leave what as many calls of change leave, with the answer
-// after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity too,
-// with either twin. Besides random vertices the runs flip one vertex again at once, then an
-// opposite pair and the corners of an equilateral triangle one after another, inside one step
-// of four flips and across steps and chunks, and end at every count modulo four.
-TEST(Counter, RunOfFlipsMatchesOneByOne) {
+// A batch of flips in one call must leave what as many calls of change leave, with the answer
+// after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity
+// too. Besides random vertices the batches flip one vertex again at once, then an opposite
+// pair and the corners of an equilateral triangle one after another, across the chunks
+// changeAll takes a batch in, and end at four neighbouring counts.
+TEST(Counter, BatchOfFlipsMatchesOneByOne) {
   std::mt19937 rng(77);
   for (const int32_t len : {1, 2, 3, 4, 5, 6, 7, 11, 12, 30, 31, 64, 65, 999, 1000,
                             isosceles::kCapacity, isosceles::kCapacity - 1, 1048575 - 2}) {
@@ -174,18 +181,6 @@ TEST(Counter, RunOfFlipsMatchesOneByOne) {
                 std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
           << why;
       EXPECT_EQ(state(), after[count - 1]) << why;
-    }
-  }
-}
-
-TEST(Counter, FlippingTwiceRestoresEveryMember) {
-  for (const std::string s : {"W", "BW", "WBW", "BBWWBW", "WWWWWWWWW", "BWBBWWBWBBWB"}) {
-    fastsolve(s);
-    const State before = state();
-    for (int32_t i = 0; i < static_cast<int32_t>(s.size()); ++i) {
-      change(i);
-      change(i);
-      ASSERT_EQ(state(), before) << s << " vertex " << i;
     }
   }
 }

@@ -1,10 +1,10 @@
+// The built isosceles program end to end: its answers and timing line, what a fault leaves in
+// its files, and what io::runProgram does with the files of every program.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "isosceles/counter.h"
-#include "isosceles/driver.h"
 #include "tests/support.h"
 
 namespace {
@@ -41,76 +41,18 @@ TEST(IsoscelesProgram, AnswersTheBundledExample) {
   EXPECT_TRUE(isTimingLine(r));
 }
 
-TEST(IsoscelesProgram, WritesOneLinePerQueryOnly) {
-  const struct {
-    std::string input;
-    std::string out;
-  } cases[] = {
-      {"6 0 BBBBBB", ""},
-      {"6 -3 BBBBBB 1 2", ""},
-      {"6 1 BBBBBB 1 junk after the last query", "4\n"},
-      // The colouring's own length counts, not the first number.
-      {"100 2\r\nBBBBBB\r\n1\r\n4\r\n", "4\n0\n"},
-      {"1 3 W 1 1 1", "0\n0\n0\n"},
-  };
-  for (const auto& c : cases) {
-    const RunResult r = runProgram({.input = c.input});
-    EXPECT_EQ(r.status, 0) << c.input << r.err;
-    EXPECT_EQ(r.out, testing_support::asText(c.out)) << c.input;
-    EXPECT_TRUE(isTimingLine(r));
-  }
-}
-
-TEST(IsoscelesProgram, RepeatedVertexRestoresTheCountBeforeIt) {
-  const std::string colours = "WBBWBWWBWB";
-  const RunResult r = runProgram({.input = "10 3 " + colours + " 3 3 3"});
-  std::string flipped = colours;
-  flipped[2] = 'W';
-  const std::string once = std::to_string(isosceles::slowsolve(flipped)) + "\n";
-  EXPECT_EQ(r.out, testing_support::asText(once + std::to_string(isosceles::slowsolve(colours)) +
-                                           "\n" + once));
-}
-
-TEST(IsoscelesProgram, WritesAnswersAbove32BitsInFull) {
-  const std::string colours(size_t{1} << 20, 'W');
-  const RunResult r = runProgram({.input = "1 2 " + colours + " 1 1"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, testing_support::asText("549753192451\n549754765312\n"));
-  EXPECT_TRUE(isTimingLine(r));
-}
-
+// On a fault the program ends with status 1 and the one message (no timing line), and
+// triangles.out, created empty before anything is read, keeps the answers written before
+// the fault. Every kind of bad input is in tests/isosceles_bad_input_test.cpp, in-process.
 TEST(IsoscelesProgram, ReportsBadInputAndKeepsEarlierAnswers) {
-  const std::string tooLong(size_t{1} << 20 | 1, 'B');
   const struct {
     std::string input;
     std::string out;
     std::string message;
   } cases[] = {
       {"", "", "triangles.in:1:1: expected the vertex count, found end of input"},
-      {"6", "", "triangles.in:1:2: expected the number of queries, found end of input"},
-      {"6 4\n", "", "triangles.in:2:1: expected the colour string, found end of input"},
       {"6 4 BBBBBB\n1 1\n", "4\n8\n",
        "triangles.in:3:1: expected a vertex number, found end of input"},
-      {"6 four BBBBBB", "",
-       "triangles.in:1:3: expected the number of queries (an integer), found 'four'"},
-      {"6x 1 BBBBBB 1", "", "triangles.in:1:1: expected the vertex count (an integer), found '6x'"},
-      {"6 2 BBBBBB 1 99999999999", "4\n",
-       "triangles.in:1:14: expected a vertex number (a 32-bit integer), found '99999999999', "
-       "which is out of range"},
-      {"6 2 BBBBBB 1 2.0", "4\n",
-       "triangles.in:1:14: expected a vertex number (an integer), found '2.0'"},
-      {"6 1\n  BBbBBB 1", "",
-       "triangles.in:2:5: expected colour 'B' or 'W' for vertex 3, found 'b'"},
-      {"3 1 WRW 1", "", "triangles.in:1:6: expected colour 'B' or 'W' for vertex 2, found 'R'"},
-      {"1 1 " + tooLong + " 1", "",
-       "triangles.in:1:5: the colour string is longer than 1048576 characters"},
-      {"6 3 BBBBBB 1 7 1", "4\n", "triangles.in:1:14: expected a vertex number in 1..6, found 7"},
-      {"6 3 BBBBBB 0", "", "triangles.in:1:12: expected a vertex number in 1..6, found 0"},
-      {"6 3 BBBBBB -2147483648", "",
-       "triangles.in:1:12: expected a vertex number in 1..6, found -2147483648"},
-      // CR LF line ends read as LF ones: the same lines and columns.
-      {"6 2\r\nBBBBBB\r\n1\r\nx\r\n", "4\n",
-       "triangles.in:4:1: expected a vertex number (an integer), found 'x'"},
   };
   for (const auto& c : cases) {
     const RunResult r = runProgram({.input = c.input});
@@ -119,6 +61,18 @@ TEST(IsoscelesProgram, ReportsBadInputAndKeepsEarlierAnswers) {
     EXPECT_EQ(r.err, testing_support::asText(c.message + "\n"));
   }
 }
+
+// The timing line is part of the output: losing it is a failed run, though nothing can say so.
+TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
+  const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const RunResult r = runProgram(s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, testing_support::asText("4\n"));
+}
+
+// What io::runProgram does with the two files is the same for every program, whose main
+// hands them to it; it is tested here, with this program, once.
 
 // A Ctrl-Z byte ends text-mode input on Windows, as its C runtime reads files; elsewhere it
 // is a byte like any other, here inside a token.
@@ -176,25 +130,14 @@ TEST(IsoscelesProgram, RefusesAnOutputThatIsTheInput) {
   }
 }
 
+// The stream behind a full disk, as the program gets it (how a fault and a failed write are
+// reported together is tested in-process, tests/batch_test.cpp).
 TEST(IsoscelesProgram, ReportsAFullDisk) {
-  const struct {
-    Scratch scratch;
-    std::string message;
-  } cases[] = {
-      {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"),
-       "triangles.out: cannot write: No space left on device"},
-      {testing_support::outputToFullDisk("6 3 BBBBBB 1 1"),
-       "triangles.in:1:15: expected a vertex number, found end of input\n"
-       "triangles.out: cannot write: No space left on device"},
-  };
-  for (const auto& c : cases) {
-    if (const std::string why = testing_support::cannotRun(c.scratch); !why.empty()) {
-      GTEST_SKIP() << why;
-    }
-    const RunResult r = runProgram(c.scratch);
-    EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.err, c.message + "\n");
-  }
+  const Scratch s = testing_support::outputToFullDisk("6 2 BBBBBB 1 1");
+  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+  const RunResult r = runProgram(s);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "triangles.out: cannot write: No space left on device\n");
 }
 
 // A write past the limit on file sizes fails as a full disk does, not by a signal that ends
@@ -213,15 +156,6 @@ TEST(IsoscelesProgram, ReportsAFileSizeLimit) {
   EXPECT_EQ(r.err, "triangles.out: cannot write: File too large\n");
   EXPECT_LE(r.out.size(), size_t{512});
   EXPECT_EQ(r.out, answers.substr(0, r.out.size()));
-}
-
-// The timing line is part of the output: losing it is a failed run, though nothing can say so.
-TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
-  const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");
-  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
-  const RunResult r = runProgram(s);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, testing_support::asText("4\n"));
 }
 
 }  // namespace

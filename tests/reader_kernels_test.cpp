@@ -1,4 +1,4 @@
-// The reader takes runs of plain numbers by one of its kernels and everything else by its
+// The reader takes plain numbers in batches by one of its kernels and everything else by its
 // general path. With one-byte blocks only the general path runs, so every kernel must agree
 // with it on every input: the values, where each token starts, and the first error.
 #include <gtest/gtest.h>
@@ -74,9 +74,9 @@ Transcript readOneByOne(const std::string& bytes, size_t block) {
   });
 }
 
-// In bulk runs of random length, of numbers in lo..hi, each number the bulk path leaves read
-// alone by readInt32, as the programs read. The bulk path tells where the last number of a
-// run starts only. Adds to `bulk` the numbers read in bulk.
+// In bulk batches of random length, of numbers in lo..hi, each number the bulk path leaves
+// read alone by readInt32, as the programs read. The bulk path tells where the last number of
+// a batch starts only. Adds to `bulk` the numbers read in bulk.
 Transcript readInBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
                       std::mt19937& rng, size_t& bulk) {
   std::vector<int32_t> values(70);

@@ -74,7 +74,7 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
 
 // putLine keeps the digits above the last eight from one value to the next: a walk of small
 // steps across group edges, signs and widths must still print every value afresh.
-TEST(Writer, PrintsRunsOfCloseValues) {
+TEST(Writer, PrintsWalksOfCloseValues) {
   std::mt19937_64 rng(11);
   std::vector<int64_t> values;
   for (int64_t start : {int64_t{137438953472}, int64_t{99999990}, int64_t{-100000005},
@@ -94,18 +94,18 @@ TEST(Writer, PrintsRunsOfCloseValues) {
             expected);
 }
 
-// Lines given in runs of every length, mixed with other calls, come out as one by one: the
-// run's room is counted once per block, and the kept high digits pass from run to run.
-TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
+// Lines given in batches of every length, mixed with other calls, come out as one by one: a
+// batch's room is counted once per block, and the kept high digits pass from batch to batch.
+TEST(Writer, LinesInBatchesAreTheLinesOneByOne) {
   std::mt19937_64 rng(5);
   std::vector<int64_t> values = awkwardValues();
   int64_t v = 137438953472;
   for (int k = 0; k < 100000; ++k) values.push_back(v += static_cast<int64_t>(rng() % 4001) - 2000);
   std::string expected;
-  std::vector<size_t> runs;
-  for (size_t k = 0; k < values.size(); k += runs.back()) {
-    runs.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 5000)));
-    for (size_t i = k; i < k + runs.back(); ++i) expected += std::to_string(values[i]) + "\n";
+  std::vector<size_t> batches;
+  for (size_t k = 0; k < values.size(); k += batches.back()) {
+    batches.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 5000)));
+    for (size_t i = k; i < k + batches.back(); ++i) expected += std::to_string(values[i]) + "\n";
     expected += "-\n";
   }
   for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
@@ -113,10 +113,10 @@ TEST(Writer, LinesInRunsAreTheLinesOneByOne) {
     EXPECT_EQ(written(block,
                       [&](io::Writer& out) {
                         size_t k = 0;
-                        for (const size_t run : runs) {
-                          out.putLines(values.data() + k, run);
+                        for (const size_t batch : batches) {
+                          out.putLines(values.data() + k, batch);
                           out.putText("-\n");
-                          k += run;
+                          k += batch;
                         }
                       }),
               expected);
