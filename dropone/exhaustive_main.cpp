@@ -3,5 +3,5 @@
 
 int main() {
   return io::runProgram(dropone::kInputName, "rt", dropone::kOutputName, "wt",
-                      dropone::exhaustiveCore);
+                        dropone::exhaustiveCore);
 }

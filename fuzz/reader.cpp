@@ -42,7 +42,7 @@ std::string intFault(const fuzzing::Token& t) {
 // token's value, in range, and the read ends at a token that is not such a number (or at
 // `max`, or near a block's end). Returns how many were read.
 size_t readBulk(io::Reader& r, const fuzzing::Tokens& ref, size_t k, size_t max, int32_t lo,
-               int32_t hi) {
+                int32_t hi) {
   int32_t values[64];
   const size_t got = r.readInt32s(values, max, lo, hi);
   check(got <= max, "the bulk path read more than asked");
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
-  readThrough(f, ref, block, rawMask, maxLen,
-              bulk == 2 ? Kind::portable : io::kernel::chosen(), bulk != 0, lo, hi);
+  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : io::kernel::chosen(),
+              bulk != 0, lo, hi);
   std::fclose(f);
   if (bulk == 3) {  // the other kernels on the same bytes, which must read them alike
     for (const Kind kind : io::kernel::kAll) {

@@ -32,7 +32,7 @@ static void reportFile(const char* name, const char* action, int errnum) {
 }
 
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
-             Core core) {
+               Core core) {
   if (kernel::chosen() == kernel::Kind::none) {
     report(stderr, (std::string("this build reads with the ") + kernel::name(kernel::kOnly) +
                     " kernel alone, which this processor does not run")

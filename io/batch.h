@@ -32,8 +32,8 @@ void reportFault(Writer& out, std::FILE* err, const char* line);
 // Runs work(reader, writer) on a Reader of `in` and a Writer of `out`, whose names are what
 // messages call the two files, then flushes the writer. Returns 0, or 1 after a fault.
 template <class Work>
-int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName,
-          std::FILE* err, Work&& work) {
+int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName, std::FILE* err,
+          Work&& work) {
   Reader reader(in, inName);
   Writer writer(out, outName);
   try {

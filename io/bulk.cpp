@@ -215,7 +215,8 @@ IO_ALWAYS_INLINE inline uint64_t digitsOf(const char* p, int len) {
           _mm_cvtsi128_si32(octetsAvx2(_mm_cvtsi64_si128(static_cast<int64_t>(x)))));
     }
     const char* const last = p + len - 1;
-    const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + len));
+    const __m128i last16 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + len));
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
     return joinOctets(octetsAvx2(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), last16)));
   }

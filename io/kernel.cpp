@@ -24,50 +24,44 @@ uint64_t savedState() {
 }
 #endif
 
-bool processorRuns(Kind k) {
-  switch (k) {
-    case Kind::avx512:
-#ifdef IO_KERNEL_HAS_AVX512
-      return (savedState() & 0xe6) == 0xe6 && __builtin_cpu_supports("avx2") &&
-             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-             __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-             __builtin_cpu_supports("avx512ifma");
-#else
-      return false;
-#endif
-    case Kind::avx2:
-#ifdef IO_KERNEL_HAS_AVX2
-      return (savedState() & 0x06) == 0x06 && __builtin_cpu_supports("avx2") &&
-             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-             __builtin_cpu_supports("popcnt");
-#else
-      return false;
-#endif
-    case Kind::sse2:
 #ifdef IO_KERNEL_HAS_SSE2
-      return true;
+constexpr bool kSse2 = true;  // every x86-64 processor
 #else
-      return false;
+constexpr bool kSse2 = false;
 #endif
-    case Kind::portable:
 #ifdef IO_KERNEL_HAS_PORTABLE
-      return true;
+constexpr bool kPortable = true;
 #else
-      return false;
+constexpr bool kPortable = false;
 #endif
-    case Kind::none:
-      break;
-  }
+
+bool avx512Runs() {
+#ifdef IO_KERNEL_HAS_AVX512
+  return (savedState() & 0xe6) == 0xe6 && __builtin_cpu_supports("avx2") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("avx512ifma");
+#else
   return false;
+#endif
+}
+
+bool avx2Runs() {
+#ifdef IO_KERNEL_HAS_AVX2
+  return (savedState() & 0x06) == 0x06 && __builtin_cpu_supports("avx2") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
 }
 
 }  // namespace
 
 bool runs(Kind k) {
-  static const bool known[] = {processorRuns(Kind::avx512), processorRuns(Kind::avx2),
-                               processorRuns(Kind::sse2), processorRuns(Kind::portable), false};
+  static const bool known[] = {avx512Runs(), avx2Runs(), kSse2, kPortable, false};
   return known[static_cast<uint8_t>(k)];
 }
 

@@ -32,8 +32,8 @@
 #if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 4
 #define IO_KERNEL_HAS_AVX512 1
 #define IO_KERNEL_AVX512_TARGET \
-  __attribute__((target(        \
-      "avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512ifma")))
+  __attribute__((               \
+      target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512ifma")))
 #endif
 #endif
 

@@ -321,7 +321,8 @@ char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
 // division and no branch but that test, and the last eight digits of the four are converted
 // together. Stops before four that are not all in the range (never a negative value, as the
 // range is within 10^8..10^16+10^8).
-Writer::Progress Writer::keptLines(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept) {
+Writer::Progress Writer::keptLines(char* p, const int64_t* v, size_t k, size_t n,
+                                   const Kept& kept) {
   const uint64_t base = kept.base;
   const uint64_t digits = kept.digits;
   const size_t length = static_cast<size_t>(kept.length);

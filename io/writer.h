@@ -153,7 +153,7 @@ class Writer {
   static char* longFour(char* p, const Four& negative, const Magnitudes& u);
   static char* anyFour(char* p, const int64_t* v, Kept& kept);
   struct Progress {
-    char* p;  // where the next line goes
+    char* p;   // where the next line goes
     size_t k;  // the next value's index
   };
   static Progress keptLines(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept);

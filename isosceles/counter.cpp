@@ -4,7 +4,6 @@
 #include <bit>
 #include <cassert>
 
-
 namespace isosceles {
 
 int32_t n = 0;
@@ -242,11 +241,9 @@ void change(int32_t i) {
 void changeAll(const int32_t* v, size_t count, int64_t* answers) {
   assert(std::all_of(v, v + count, isVertex));
   if (even) {
-    byThree ? flipAll<true, true>(v, count, answers)
-            : flipAll<true, false>(v, count, answers);
+    byThree ? flipAll<true, true>(v, count, answers) : flipAll<true, false>(v, count, answers);
   } else {
-    byThree ? flipAll<false, true>(v, count, answers)
-            : flipAll<false, false>(v, count, answers);
+    byThree ? flipAll<false, true>(v, count, answers) : flipAll<false, false>(v, count, answers);
   }
 }
 

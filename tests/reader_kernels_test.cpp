@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "io/reader.h"
 #include "io/kernel.h"
+#include "io/reader.h"
 #include "tests/support.h"
 
 namespace io::kernel {

@@ -49,7 +49,8 @@ std::string commandLine(const fs::path& dir, const fs::path& binary, const Scrat
   std::string cap = scratch.addressSpaceKiB > 0
                         ? "ulimit -v " + std::to_string(scratch.addressSpaceKiB) + " && "
                         : "";
-  if (scratch.fileSizeBlocks > 0) cap += "ulimit -f " + std::to_string(scratch.fileSizeBlocks) + " && ";
+  if (scratch.fileSizeBlocks > 0)
+    cap += "ulimit -f " + std::to_string(scratch.fileSizeBlocks) + " && ";
   return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
          "' </dev/null >/dev/null 2>" + (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
 #endif
