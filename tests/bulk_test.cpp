@@ -67,7 +67,10 @@ class Fenced {
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
-constexpr size_t kMaxRun = 70;  // runs ask for 1..70 values
+// Runs ask for 1..70 values, and one in four for up to kMaxRun: as many as a kernel may
+// gather before it converts them, and more.
+constexpr size_t kShortRun = 70;
+constexpr size_t kMaxRun = 600;
 
 // The range of the values and the lines before the block: the cursor starts at the block's
 // first byte on line `line`, which started `-lineStart` bytes before the block.
@@ -157,13 +160,13 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
   Transcript t;
   Cursor c{begin, begin, end, s.line, s.lineStart, {0, 0}};
   Lines lines(begin, s);
-  int32_t want[kMaxRun];
+  std::vector<int32_t> want(kMaxRun);
   const std::string where = std::string(io::kernel::name(kind)) + " at byte ";
   for (;;) {
-    const size_t max = 1 + rng() % kMaxRun;
+    const size_t max = 1 + rng() % (rng() % 4 == 0 ? kMaxRun : kShortRun);
     int32_t* const o = reinterpret_cast<int32_t*>(out.back()) - max;
     Cursor portable = c;
-    const size_t expected = io::bulk::readPortable(portable, want, max, s.lo, s.hi);
+    const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
     const size_t got = io::bulk::read(kind, c, o, max, s.lo, s.hi);
     ++t.runs;
@@ -302,6 +305,24 @@ class Tokens {
     return t;
   }
 
+  // A number in lo..hi, now and then with leading zeros (up to ten digits in all).
+  std::string inRange() {
+    std::string d = std::to_string(s_.lo + rng_() % (uint64_t{s_.hi} - s_.lo + 1));
+    if (pick(8) == 0) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    return d;
+  }
+
+  // Plain tokens, but for one in `oddOneIn` that is not (which may also be a number out of
+  // range).
+  std::string longText(int tokens, unsigned oddOneIn) {
+    std::string t;
+    for (int k = 0; k < tokens; ++k) {
+      t += pick(oddOneIn) != 0 ? inRange() : pick(3) == 0 ? number() : odd();
+      t += pick(8) == 0 ? space() : pick(2) == 0 ? " " : "\n";
+    }
+    return t;
+  }
+
   std::string number() {
     const unsigned kind = pick(16);
     if (kind == 0) {
@@ -408,9 +429,28 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   }
 }
 
+// Long runs of plain numbers in range with a rare stop among them, so that runs of every
+// length up to the kernels' largest stop at every place.
+TEST_P(BulkKernel, LongRunsWithRareStops) {
+  for (const Setting& range : kRanges) {
+    for (const unsigned oddOneIn : {60u, 250u, 1000u}) {
+      Tokens gen(oddOneIn + range.hi, range);
+      for (int round = 0; round < 4; ++round) {
+        const std::string text = gen.longText(3000, oddOneIn);
+        for (const unsigned shift : {0u, 1u, 31u, 63u}) {
+          const Fence fence = shift % 2 == 0 ? Fence::after : Fence::before;
+          expectAsPortable(GetParam(), gen.blanks(shift) + text, fence, range, gen.pick(1000));
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 // Inputs as the programs get them: many plain numbers in long runs of blocks, the stop only
 // at the block's end. (a) numbers below 2^31, sixteen a line; (b) 1..2^20, one a line; each
-// with LF, CR LF and doubled separators. Runs must take nearly all of them.
+// with LF, CR LF and doubled separators; and numbers as dense as they come. Runs must take
+// nearly all of them.
 TEST_P(BulkKernel, TypicalInputs) {
   struct Shape {
     const char* name;
@@ -418,18 +458,27 @@ TEST_P(BulkKernel, TypicalInputs) {
     int perLine;
     const char* sep;
     const char* lineEnd;
+    int runOfDigits = 0;  // when not 0, runs of this many one-digit numbers alternate with
+                          // runs of any in 1..hi, so that blocks of every density follow
   };
   const Shape shapes[] = {
-      {"a", INT32_MAX, 16, " ", "\n"},       {"a crlf", INT32_MAX, 16, " ", "\r\n"},
-      {"a doubled", INT32_MAX, 16, "  ", "\n\n"}, {"b", 1048576, 1, "", "\n"},
-      {"b crlf", 1048576, 1, "", "\r\n"},    {"b doubled", 1048576, 1, "", "\n\n"},
+      {"a", INT32_MAX, 16, " ", "\n"},
+      {"a crlf", INT32_MAX, 16, " ", "\r\n"},
+      {"a doubled", INT32_MAX, 16, "  ", "\n\n"},
+      {"b", 1048576, 1, "", "\n"},
+      {"b crlf", 1048576, 1, "", "\r\n"},
+      {"b doubled", 1048576, 1, "", "\n\n"},
+      {"one digit", 9, 40, " ", "\n"},  // 32 numbers in 64 bytes
+      {"dense and sparse", 999, 7, " ", "\n", 37},
   };
   std::mt19937_64 rng(11);
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     std::string text;
     for (int k = 0; k < 6000; ++k) {
-      const uint64_t v = shape.hi == INT32_MAX && rng() % 4 != 0
+      const bool oneDigit = shape.runOfDigits != 0 && k / shape.runOfDigits % 2 == 0;
+      const uint64_t v = oneDigit ? 1 + rng() % 9
+                         : shape.hi == INT32_MAX && rng() % 4 != 0
                              ? 1000000000 + rng() % (uint64_t{INT32_MAX} - 999999999)
                              : 1 + rng() % shape.hi;
       text += std::to_string(v);
