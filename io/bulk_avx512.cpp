@@ -1,11 +1,223 @@
+// The AVX-512 kernel of the bulk path: 64 bytes a step, every number's digits gathered in
+// the vector unit, then converted eight at a time, with no branch per number. A step is
+// taken only when nothing in it stops a run; at the first that has something, the portable
+// kernel takes over from the last number taken, so every stop is the portable kernel's own.
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_AVX512
-namespace io::bulk {
+#include <immintrin.h>
 
-// Not yet written: the portable kernel stands in.
-size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return readPortable(c, out, max, lo, hi);
+#include <bit>
+
+namespace io::bulk {
+namespace {
+
+// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
+// on an uninitialized register (which its -Wuninitialized reports).
+constexpr __mmask8 kAll8 = 0xff;
+constexpr __mmask16 kAll16 = 0xffff;
+constexpr __mmask64 kAll64 = ~__mmask64{0};
+
+// Numbers gathered before they are converted: a run of steps, then their numbers.
+constexpr unsigned kChunk = 128;
+
+// Bits up to the highest set (the place after it).
+inline int widthOf(uint64_t x) { return static_cast<int>(std::bit_width(x)); }
+
+IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i everyLane(__m128i x) {
+  return _mm512_maskz_broadcast_i32x4(kAll16, x);
+}
+
+// Eight numbers from their gathered digits (`real` of them, 1..8), stored at out (the real
+// ones only); returns which of them lie outside lo..hi. Each number's 16-byte lane holds its
+// digits, the last first, then zeros. The byte and word multiply-adds give pairs (at most 99)
+// and fours (9999) of digits in place; packed into words, the two registers' fours give
+// eights (99999999) in one multiply-add, where lane i of the result holds number i's two
+// eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
+// times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
+IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) uint32_t convertEight(
+    const unsigned char* lanes, unsigned real, __m512i lo, __m512i span, int32_t* out) {
+  const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
+  const auto rear = static_cast<__mmask16>(_bzhi_u32(0xffff, real > 4 ? 4 * real - 16 : 0));
+  const __m512i tens = _mm512_set1_epi16(0x0a01);          // bytes 1, 10
+  const __m512i hundreds = _mm512_set1_epi32(0x00640001);  // words 1, 100
+  const __m512i tenThousands = _mm512_set1_epi32(0x27100001);
+  const __m512i fourFront = _mm512_madd_epi16(
+      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(front, lanes), tens), hundreds);
+  const __m512i fourRear = _mm512_madd_epi16(
+      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(rear, lanes + 64), tens), hundreds);
+  const __m512i eights =
+      _mm512_madd_epi16(_mm512_packus_epi32(fourFront, fourRear), tenThousands);
+  const __m512i mixed =
+      _mm512_madd52lo_epu64(_mm512_and_si512(eights, _mm512_set1_epi64(0xffffffff)),
+                            _mm512_maskz_srli_epi64(kAll8, eights, 32),
+                            _mm512_set1_epi64(100000000));
+  const __m512i value =
+      _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), mixed);
+  const auto mask = static_cast<__mmask8>(_bzhi_u32(0xff, real));
+  _mm256_mask_storeu_epi32(out, mask, _mm512_maskz_cvtepi64_epi32(kAll8, value));
+  return static_cast<uint32_t>(
+      _mm512_mask_cmpgt_epu64_mask(mask, _mm512_sub_epi64(value, lo), span));
+}
+
+}  // namespace
+
+// Steps of 64 bytes from c.p on, while a whole step lies in the block and values are left to
+// read. A number ends at whitespace after a digit (the digit before the step counts: the last
+// of the step before, none at c.p, a token boundary), and starts at a digit after anything
+// else. A run of digits that reaches the step's end is read where it ends, in the next step,
+// from the 128 bytes of the two steps held in registers; its length counts its digits in the
+// step before (all 64 when that step is all digits: then it is too long whatever came before).
+//
+// A step is taken when it has no byte that is neither digit nor whitespace and no number of
+// more than ten digits: then each of its numbers is a token with whitespace on both sides
+// inside the block. Its line ends all lie before the run of digits at its end, if any, which
+// the next step reads. Each number's digits are gathered into a 16-byte lane of a chunk; a
+// chunk's numbers are converted together and kept when none is out of range. Only the place
+// of the last number kept is tracked, with the lines before its step; the portable kernel
+// then goes on from just after that number, where it would itself stand, and takes every
+// token up to its stop, max, or the block's end, so the result is the portable kernel's.
+IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                          uint32_t hi) {
+  const char* const begin = c.begin;
+  const char* const end = c.end;
+  const char* const start = c.p;
+  int32_t* o = out;  // the numbers kept
+  int32_t* const outEnd = out + max;
+
+  // The last number kept: its step, the whitespace after it there, the lines before the step.
+  const char* lastStep = nullptr;
+  int lastEnd = 0;
+  int64_t lastLine = 0;
+  int64_t lastLineStart = 0;
+
+  // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
+  // four bits gives back as themselves (bytes with the high bit set give 0).
+  const __m512i spaces =
+      everyLane(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
+  // Byte i: 64 + i, the place of a step's byte i among the two steps' 128.
+  const __m512i at = _mm512_add_epi8(
+      _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
+                       0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
+                       0x0f0e0d0c0b0a0908, 0x0706050403020100),
+      _mm512_set1_epi8(64));
+  // Lane i, every byte: i, the number of a register's four that the lane holds.
+  const __m512i pickFirst =
+      _mm512_set_epi64(0x0303030303030303, 0x0303030303030303, 0x0202020202020202,
+                       0x0202020202020202, 0x0101010101010101, 0x0101010101010101, 0, 0);
+  // Byte j of a lane: j, and j + 1 back from the whitespace is j back from the last digit.
+  const __m512i place =
+      everyLane(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m512i back = _mm512_add_epi8(place, _mm512_set1_epi8(1));
+  const __m512i lo64 = _mm512_set1_epi64(lo);
+  const __m512i span64 = _mm512_set1_epi64(hi - lo);
+
+  // Where the steps stand: the next step, the lines before it, the one before it (less '0'
+  // in each byte; whitespace before c.p) and the digits it ends in (0..63; 63 also for 64,
+  // which is as much too long).
+  const char* p = start;
+  int64_t line = c.line;
+  int64_t lineStart = c.lineStart;
+  __m512i before = _mm512_set1_epi8(' ' - '0');
+  unsigned run = 0;
+
+  alignas(64) unsigned char lanes[kChunk * 16];
+  for (bool stop = false; !stop;) {
+    // The steps of a chunk, each number's digits into its lane.
+    unsigned m = 0;
+    const char* chunkStep = lastStep;
+    int chunkEnd = lastEnd;
+    int64_t chunkLine = lastLine;
+    int64_t chunkLineStart = lastLineStart;
+    for (;;) {
+      const auto room = static_cast<size_t>(outEnd - o) - m;
+      if (room == 0 || end - p < 64) {
+        stop = true;
+        break;
+      }
+      if (m + 32 > kChunk) break;
+      const __m512i bytes = _mm512_loadu_si512(p);
+      const __m512i here = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+      const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
+      const uint64_t space =
+          _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
+      const uint64_t carry = run != 0;
+      const uint64_t afterDigit = digit << 1 | carry;
+      uint64_t ends = space & afterDigit;
+      const uint64_t starts = (digit & ~afterDigit) | carry;  // the run before starts at 0
+      if (room < 32) ends = _pdep_u64(_bzhi_u64(~uint64_t{0}, static_cast<unsigned>(room)), ends);
+      const auto n = static_cast<unsigned>(std::popcount(ends));
+      const __m512i endAt = _mm512_maskz_compress_epi8(_cvtu64_mask64(ends), at);
+      const __m512i lengths = _mm512_add_epi8(
+          _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
+          _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(run)));
+      const uint64_t tooLong = _cvtmask64_u64(_mm512_mask_cmpgt_epu8_mask(
+          _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(10)));
+      if ((~(digit | space) | tooLong) != 0) {
+        stop = true;
+        break;
+      }
+      // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
+      // digit, that digit first, with only its digits kept.
+      __m512i pick = pickFirst;
+      for (unsigned k = 0; k < n; k += 4) {
+        const __m512i from =
+            _mm512_sub_epi8(_mm512_maskz_permutexvar_epi8(kAll64, pick, endAt), back);
+        const __mmask64 keep =
+            _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
+        _mm512_storeu_si512(lanes + 16 * (m + k),
+                            _mm512_maskz_permutex2var_epi8(keep, before, from, here));
+        pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
+      }
+      m += n;
+      if (ends != 0) {
+        chunkStep = p;
+        chunkEnd = widthOf(ends) - 1;
+        chunkLine = line;
+        chunkLineStart = lineStart;
+      }
+      const uint64_t newline =
+          _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
+      line += std::popcount(newline);
+      lineStart = newline != 0 ? (p - begin) + widthOf(newline) : lineStart;
+      run = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
+      before = here;
+      p += 64;  // (a step cut short by the room left fills it: the next stops)
+    }
+
+    // The chunk's numbers, kept when all are in range.
+    uint32_t outside = 0;
+    for (unsigned k = 0; k < m; k += 8) {
+      outside |= convertEight(lanes + 16 * k, m - k < 8 ? m - k : 8, lo64, span64, o + k);
+    }
+    if (outside != 0) break;
+    o += m;
+    lastStep = chunkStep;
+    lastEnd = chunkEnd;
+    lastLine = chunkLine;
+    lastLineStart = chunkLineStart;
+  }
+
+  // From just after the last number kept on, the portable kernel, as if it had read every
+  // number kept: it stands where it would, and if it takes nothing the last number kept is
+  // the last taken.
+  Cursor tail = c;
+  if (lastStep != nullptr) {
+    const uint64_t newline =
+        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastStep),
+                                              _mm512_set1_epi8('\n'))) &
+        _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
+    tail.p = lastStep + lastEnd;
+    tail.line = lastLine + std::popcount(newline);
+    tail.lineStart = newline != 0 ? (lastStep - begin) + widthOf(newline) : lastLineStart;
+    const char* first = tail.p;  // the number's first digit, at or after c.p
+    while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
+    tail.last = {tail.line, (first - begin) - tail.lineStart + 1};
+  }
+  const auto count = static_cast<size_t>(o - out);
+  const size_t more = readPortable(tail, o, max - count, lo, hi);
+  c = tail;
+  return count + more;
 }
 
 }  // namespace io::bulk
