@@ -6,6 +6,8 @@
 // cursor must stand where the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
 // or writes outside them ends the test.
+#include "io/bulk.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "io/bulk.h"
 #include "io/kernel.h"
 
 namespace io::kernel {
@@ -276,8 +277,8 @@ Transcript expectAsPortable(Kind kind, const std::string& bytes, Fence fence, co
   const Transcript want = drive(Kind::portable, begin, end, s, seed, outputPages());
   const Transcript got = drive(kind, begin, end, s, seed, outputPages());
   const std::string what = std::string(io::kernel::name(kind)) + " on " +
-                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") +
-                           " (" + std::to_string(bytes.size()) + " bytes, fence " +
+                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") + " (" +
+                           std::to_string(bytes.size()) + " bytes, fence " +
                            (fence == Fence::before ? "before" : "after") + ", " +
                            std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
   expectSame(got, want, what);
@@ -343,7 +344,7 @@ class Tokens {
   }
 
   std::string odd() {
-    static const char kBad[] = {'\0', '\x7f', '\xff', '\x80', 'a', 'Z', 'x', '.', ',',
+    static const char kBad[] = {'\0', '\x7f', '\xff', '\x80', 'a',  'Z',    'x', '.', ',',
                                 '/',  ':',    '\x1f', '!',    '\b', '\x0e', '+', '-'};
     switch (pick(6)) {
       case 0:  // eleven digits or more: just over, or across a whole block
@@ -366,9 +367,8 @@ class Tokens {
   }
 
   std::string space() {
-    static const char* const kSpaces[] = {" ",  "\n",   "\t",   "\v",  "\f",  "\r",
-                                          " ",  "\n",   "\r\n", "  ",  "\n\n", " \n",
-                                          "\t\t", "\r\n\r\n"};
+    static const char* const kSpaces[] = {" ",  "\n",   "\t", "\v",   "\f",  "\r",   " ",
+                                          "\n", "\r\n", "  ", "\n\n", " \n", "\t\t", "\r\n\r\n"};
     if (pick(40) == 0) return blanks(65 + pick(80));
     return kSpaces[pick(sizeof kSpaces / sizeof kSpaces[0])];
   }
@@ -507,7 +507,8 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
       "2147483647 2147483648 4294967295 4294967296 9999999999 99999999999 1000 1001 0 ",
       std::string(63, '5') + " 7 " + std::string(64, '6') + " 8 " + std::string(65, '7') + " 9 ",
       std::string(130, ' ') + "12 " + std::string(70, '\n') + "34\r\n",
-      "12 -3 4 +5 6- 7 8\x00 9 \x00" "10 11\x7f 12 \xff 13 ab 14\r\n15"s,
+      "12 -3 4 +5 6- 7 8\x00 9 \x00"
+      "10 11\x7f 12 \xff 13 ab 14\r\n15"s,
       "1\v2\f3\r4\t5\n6 7\r\n8\n\n9  10\t\t11\r\r12 ",
       "1048576 1048577 1048575 1000000000 0000001048576 00000001 000000000001 ",
   };
