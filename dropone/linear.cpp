@@ -18,12 +18,6 @@ struct Running {
   explicit Running(int32_t v) : g(static_cast<uint32_t>(v)), c(g == 0 ? 1 : UINT64_MAX / g + 1) {}
 
   bool divides(int32_t x) const { return static_cast<uint32_t>(x) * c <= c - 1; }
-  // The first of x[i..count) that g does not divide, or count. The loop stores nothing, so
-  // c stays in a register for the whole batch.
-  int32_t firstNotDivided(const int32_t* x, int32_t i, int32_t count) const {
-    while (i < count && divides(x[i])) ++i;
-    return i;
-  }
   int32_t value() const { return static_cast<int32_t>(g); }
 
   // g <- gcd(g, x).
@@ -50,15 +44,10 @@ class OnePass {
     assert(n >= 2);
   }
 
-  // x[0..count) at positions p..p+count-1; positions come in order from 1. Once a position
-  // at G is known, a number that L divides changes nothing, and the batch is searched for the
-  // next one that does something in a loop of its own.
+  // x[0..count) at positions p..p+count-1; positions come in order from 1.
   void feed(int32_t p, const int32_t* x, int32_t count) {
     assert(std::all_of(x, x + count, [](int32_t v) { return v >= 0; }));
-    for (int32_t i = 0; i < count; ++i) {
-      if (atG_ != 0 && (i = all_.firstNotDivided(x, i, count)) == count) break;
-      feedOne(p + i, x[i]);
-    }
+    for (int32_t i = 0; i < count; ++i) feedOne(p + i, x[i]);
   }
 
   Best answer() const {
