@@ -1,7 +1,8 @@
-// The AVX-512 kernel of the bulk path: 64 bytes a step, every number's digits gathered in
-// the vector unit, then converted eight at a time, with no branch per number. A step is
-// taken only when nothing in it stops a run; at the first that has something, the portable
-// kernel takes over from the last number taken, so every stop is the portable kernel's own.
+// The AVX-512 kernel of the bulk path: 64 bytes a step, each number's digits gathered into
+// a lane of its own, then converted eight at a time, with no branch per number. Steps are
+// taken a chunk at a time, when nothing in the chunk stops a run; at the first that has
+// something, the portable kernel takes over from the last number taken, so every stop is
+// the portable kernel's own.
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_AVX512
@@ -19,7 +20,7 @@ constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
 // Numbers gathered before they are converted: a run of steps, then their numbers.
-constexpr unsigned kChunk = 128;
+constexpr unsigned kChunk = 256;
 
 // Bits up to the highest set (the place after it).
 inline int widthOf(uint64_t x) { return static_cast<int>(std::bit_width(x)); }
@@ -29,14 +30,15 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i everyLane(
 }
 
 // Eight numbers from their gathered digits (`real` of them, 1..8), stored at out (the real
-// ones only); returns which of them lie outside lo..hi. Each number's 16-byte lane holds its
+// ones only); returns the largest of their values less lo (with `worst`, the largest so
+// far), which is above hi - lo when one is out of range. Each number's 16-byte lane holds its
 // digits, the last first, then zeros. The byte and word multiply-adds give pairs (at most 99)
 // and fours (9999) of digits in place; packed into words, the two registers' fours give
 // eights (99999999) in one multiply-add, where lane i of the result holds number i's two
 // eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
 // times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
-IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) uint32_t convertEight(
-    const unsigned char* lanes, unsigned real, __m512i lo, __m512i span, int32_t* out) {
+IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEight(
+    const unsigned char* lanes, unsigned real, __m512i lo, __m512i worst, int32_t* out) {
   const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
   const auto rear = static_cast<__mmask16>(_bzhi_u32(0xffff, real > 4 ? 4 * real - 16 : 0));
   const __m512i tens = _mm512_set1_epi16(0x0a01);          // bytes 1, 10
@@ -54,8 +56,7 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) uint32_t convertEi
       _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), mixed);
   const auto mask = static_cast<__mmask8>(_bzhi_u32(0xff, real));
   _mm256_mask_storeu_epi32(out, mask, _mm512_maskz_cvtepi64_epi32(kAll8, value));
-  return static_cast<uint32_t>(
-      _mm512_mask_cmpgt_epu64_mask(mask, _mm512_sub_epi64(value, lo), span));
+  return _mm512_mask_max_epu64(worst, mask, worst, _mm512_sub_epi64(value, lo));
 }
 
 }  // namespace
@@ -65,16 +66,17 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) uint32_t convertEi
 // of the step before, none at c.p, a token boundary), and starts at a digit after anything
 // else. A run of digits that reaches the step's end is read where it ends, in the next step,
 // from the 128 bytes of the two steps held in registers; its length counts its digits in the
-// step before (all 64 when that step is all digits: then it is too long whatever came before).
+// step before (63 when that step is all digits: too long whatever came before).
 //
-// A step is taken when it has no byte that is neither digit nor whitespace and no number of
-// more than ten digits: then each of its numbers is a token with whitespace on both sides
-// inside the block. Its line ends all lie before the run of digits at its end, if any, which
-// the next step reads. Each number's digits are gathered into a 16-byte lane of a chunk; a
-// chunk's numbers are converted together and kept when none is out of range. Only the place
-// of the last number kept is tracked, with the lines before its step; the portable kernel
-// then goes on from just after that number, where it would itself stand, and takes every
-// token up to its stop, max, or the block's end, so the result is the portable kernel's.
+// A step that has a byte neither digit nor whitespace ends the steps; in the others every
+// number is a run of digits with whitespace on both sides inside the block, and the line ends
+// all lie before the run of digits at the step's end, if any, which the next step reads. Each
+// number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
+// together and kept when none has more than ten digits or is out of range, all plain tokens.
+// Only the place of the last number kept is tracked, with the lines before its step; the
+// portable kernel then goes on from just after that number, where it would itself stand
+// (having skipped nothing), and takes every token up to its stop, max, or the block's end,
+// so the result is the portable kernel's.
 IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                           uint32_t hi) {
   const char* const begin = c.begin;
@@ -123,6 +125,7 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   for (bool stop = false; !stop;) {
     // The steps of a chunk, each number's digits into its lane.
     unsigned m = 0;
+    __m512i longest = _mm512_setzero_si512();  // the most digits of a number
     const char* chunkStep = lastStep;
     int chunkEnd = lastEnd;
     int64_t chunkLine = lastLine;
@@ -149,12 +152,12 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
       const __m512i lengths = _mm512_add_epi8(
           _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
           _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(run)));
-      const uint64_t tooLong = _cvtmask64_u64(_mm512_mask_cmpgt_epu8_mask(
-          _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(10)));
-      if ((~(digit | space) | tooLong) != 0) {
+      if ((digit | space) != ~uint64_t{0}) {
         stop = true;
         break;
       }
+      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)),
+                                     longest, lengths);
       // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits kept.
       __m512i pick = pickFirst;
@@ -183,12 +186,15 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
       p += 64;  // (a step cut short by the room left fills it: the next stops)
     }
 
-    // The chunk's numbers, kept when all are in range.
-    uint32_t outside = 0;
-    for (unsigned k = 0; k < m; k += 8) {
-      outside |= convertEight(lanes + 16 * k, m - k < 8 ? m - k : 8, lo64, span64, o + k);
+    // The chunk's numbers, kept when all are plain (else the portable kernel reads them).
+    __m512i worst = _mm512_setzero_si512();
+    unsigned k = 0;
+    for (; k + 8 <= m; k += 8) worst = convertEight(lanes + 16 * k, 8, lo64, worst, o + k);
+    if (k < m) worst = convertEight(lanes + 16 * k, m - k, lo64, worst, o + k);
+    if ((_mm512_cmpgt_epu64_mask(worst, span64) |
+         _mm512_cmpgt_epu8_mask(longest, _mm512_set1_epi8(10))) != 0) {
+      break;
     }
-    if (outside != 0) break;
     o += m;
     lastStep = chunkStep;
     lastEnd = chunkEnd;
