@@ -156,8 +156,8 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
         stop = true;
         break;
       }
-      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)),
-                                     longest, lengths);
+      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), longest,
+                                     lengths);
       // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits kept.
       __m512i pick = pickFirst;
