@@ -133,7 +133,7 @@ TEST_P(Kernel, AgreesWithTheGeneralPathOnRandomTokens) {
   const Kind kind = GetParam();
   std::mt19937 rng(2024);
   size_t bulk = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1000; ++round) {  // fuzz_reader goes further
     std::string input = rng() % 2 == 0 ? "" : randomSpace(rng);
     const int tokens = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 400 : 40));
     for (int k = 0; k < tokens; ++k) input += randomToken(rng) + randomSpace(rng);
