@@ -1,8 +1,8 @@
 // Every reading kernel that this processor runs must take the tokens that the portable kernel
 // takes from the same bytes and stop before the same one. Each is driven as the reader drives
-// it: runs of random length, and after a run that takes nothing the next token read by a
+// it: bulk reads of random length, and after one that takes nothing the next token read by a
 // general step. The transcript of what was read (values, the general tokens with their places,
-// where each run's last token starts) must be the portable kernel's, and after every run the
+// where each read's last token starts) must be the portable kernel's, and after every read the
 // cursor must stand where the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
 // or writes outside them ends the test.
@@ -68,7 +68,7 @@ class Fenced {
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
-// Runs ask for 1..70 values, and one in four for up to kMaxRun: as many as a kernel may
+// Bulk reads ask for 1..70 values, and one in four for up to kMaxRun: as many as a kernel may
 // gather before it converts them, and more.
 constexpr size_t kShortRun = 70;
 constexpr size_t kMaxRun = 600;
@@ -83,7 +83,7 @@ struct Setting {
 };
 
 // One token read: a value, or a token that is not plain with its bytes. `at` is where it
-// starts, or {0, 0} where the run that took it does not tell (all but its last).
+// starts, or {0, 0} where the read that took it does not tell (all but its last).
 struct Item {
   int64_t value = -1;
   std::string general;
@@ -92,8 +92,8 @@ struct Item {
 
 struct Transcript {
   std::vector<Item> items;
-  size_t inBulk = 0;  // values that runs took
-  size_t runs = 0;
+  size_t inBulk = 0;  // values that bulk reads took
+  size_t reads = 0;
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -151,9 +151,9 @@ int64_t plainValue(const char* t, const char* e, const char* end, const Setting&
   return v >= s.lo && v <= s.hi ? v : -1;
 }
 
-// Drives `kind` over the block [begin, end) as the reader would, checking each run against
-// the portable kernel from the same cursor and the cursor against the contract. The run
-// lengths come from `seed`. Output goes to the end of `out`, which a write past the run's
+// Drives `kind` over the block [begin, end) as the reader would, checking each read against
+// the portable kernel from the same cursor and the cursor against the contract. The read
+// lengths come from `seed`. Output goes to the end of `out`, which a write past the read's
 // room reaches.
 Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s, uint32_t seed,
                  const Fenced& out) {
@@ -170,7 +170,7 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
     const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
     const size_t got = io::bulk::read(kind, c, o, max, s.lo, s.hi);
-    ++t.runs;
+    ++t.reads;
     const std::string at = where + std::to_string(before.p - begin);
 
     // The same tokens as the portable kernel, or (where allowed) fewer of them.
@@ -272,10 +272,10 @@ Transcript expectAsPortable(Kind kind, const std::string& bytes, Fence fence, co
   Fenced& pages = inputPages();
   if (bytes.size() > pages.size()) throw std::runtime_error("input too long for the test");
   char* const begin = fence == Fence::before ? pages.front() : pages.back() - bytes.size();
-  std::memcpy(begin, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), begin);  // no terminator: the block has its end
   const char* const end = begin + bytes.size();
   const Transcript want = drive(Kind::portable, begin, end, s, seed, outputPages());
-  const Transcript got = drive(kind, begin, end, s, seed, outputPages());
+  Transcript got = drive(kind, begin, end, s, seed, outputPages());
   const std::string what = std::string(io::kernel::name(kind)) + " on " +
                            quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") + " (" +
                            std::to_string(bytes.size()) + " bytes, fence " +
@@ -290,9 +290,9 @@ constexpr Setting kRanges[] = {{1, 1000}, {0, INT32_MAX}, {1, 1048576}};
 
 // Random tokens: mostly plain numbers of 1..10 digits (some at the range's edges or with
 // leading zeros), and, one in `oddOneIn`, one that is not plain: eleven digits or more (up to
-// runs longer than 64), a sign, or a byte that is neither digit nor whitespace in it or
-// next to it. Separated by every kind of whitespace, doubled, and now and then by a run
-// longer than 64.
+// stretches longer than 64), a sign, or a byte that is neither digit nor whitespace in it or
+// next to it. Separated by every kind of whitespace, doubled, and now and then by a stretch of
+// whitespace longer than 64.
 class Tokens {
  public:
   Tokens(uint64_t seed, const Setting& s) : rng_(seed), s_(s) {}
@@ -429,7 +429,7 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   }
 }
 
-// Long runs of plain numbers in range with a rare stop among them, so that runs of every
+// Long stretches of plain numbers in range with a rare stop among them, so that reads of every
 // length up to the kernels' largest stop at every place.
 TEST_P(BulkKernel, LongRunsWithRareStops) {
   for (const Setting& range : kRanges) {
@@ -447,9 +447,9 @@ TEST_P(BulkKernel, LongRunsWithRareStops) {
   }
 }
 
-// Inputs as the programs get them: many plain numbers in long runs of blocks, the stop only
+// Inputs as the programs get them: many plain numbers over many blocks, the stop only
 // at the block's end. (a) numbers below 2^31, sixteen a line; (b) 1..2^20, one a line; each
-// with LF, CR LF and doubled separators; and numbers as dense as they come. Runs must take
+// with LF, CR LF and doubled separators; and numbers as dense as they come. Bulk reads must take
 // nearly all of them.
 TEST_P(BulkKernel, TypicalInputs) {
   struct Shape {
@@ -458,8 +458,8 @@ TEST_P(BulkKernel, TypicalInputs) {
     int perLine;
     const char* sep;
     const char* lineEnd;
-    int runOfDigits = 0;  // when not 0, runs of this many one-digit numbers alternate with
-                          // runs of any in 1..hi, so that blocks of every density follow
+    int runOfDigits = 0;  // when not 0, stretches of this many one-digit numbers alternate with
+                          // stretches of any in 1..hi, so that blocks of every density follow
   };
   const Shape shapes[] = {
       {"a", INT32_MAX, 16, " ", "\n"},
@@ -479,7 +479,7 @@ TEST_P(BulkKernel, TypicalInputs) {
       const bool oneDigit = shape.runOfDigits != 0 && k / shape.runOfDigits % 2 == 0;
       const uint64_t v = oneDigit ? 1 + rng() % 9
                          : shape.hi == INT32_MAX && rng() % 4 != 0
-                             ? 1000000000 + rng() % (uint64_t{INT32_MAX} - 999999999)
+                             ? 1000000000 + rng() % (uint64_t{INT32_MAX} - uint64_t{999999999})
                              : 1 + rng() % shape.hi;
       text += std::to_string(v);
       text += (k + 1) % shape.perLine == 0 ? shape.lineEnd : shape.sep;
