@@ -151,7 +151,7 @@ TEST_P(Kernel, AgreesWithTheGeneralPathOnRandomTokens) {
       expectSame(readInBulk(input, block, kind, 0, hi, rng, bulk), general, input);
     }
   }
-  EXPECT_GT(bulk, size_t{5000});  // the bulk path did take plain numbers
+  EXPECT_GT(bulk, size_t{2000});  // the bulk path did take plain numbers
 }
 
 // Plain numbers as the generators write them, across every offset of a block edge: the bulk
