@@ -168,7 +168,9 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
     Cursor portable = c;
     const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
-    const size_t got = io::bulk::read(kind, c, o, max, s.lo, s.hi);
+    // (The portable kernel by name: every build has it, even one that runs another alone.)
+    const size_t got = kind == Kind::portable ? io::bulk::readPortable(c, o, max, s.lo, s.hi)
+                                              : io::bulk::read(kind, c, o, max, s.lo, s.hi);
     ++t.runs;
     const std::string at = where + std::to_string(before.p - begin);
 
