@@ -48,12 +48,10 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
       _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(front, lanes), tens), hundreds);
   const __m512i fourRear = _mm512_madd_epi16(
       _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(rear, lanes + 64), tens), hundreds);
-  const __m512i eights =
-      _mm512_madd_epi16(_mm512_packus_epi32(fourFront, fourRear), tenThousands);
-  const __m512i mixed =
-      _mm512_madd52lo_epu64(_mm512_and_si512(eights, _mm512_set1_epi64(0xffffffff)),
-                            _mm512_maskz_srli_epi64(kAll8, eights, 32),
-                            _mm512_set1_epi64(100000000));
+  const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fourFront, fourRear), tenThousands);
+  const __m512i mixed = _mm512_madd52lo_epu64(
+      _mm512_and_si512(eights, _mm512_set1_epi64(0xffffffff)),
+      _mm512_maskz_srli_epi64(kAll8, eights, 32), _mm512_set1_epi64(100000000));
   const __m512i value =
       _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), mixed);
   const auto mask = static_cast<__mmask8>(_bzhi_u32(0xff, real));
@@ -98,11 +96,11 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const __m512i spaces =
       everyLane(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
   // Byte i: 64 + i, the place of a step's byte i among the two steps' 128.
-  const __m512i at = _mm512_add_epi8(
-      _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
-                       0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
-                       0x0f0e0d0c0b0a0908, 0x0706050403020100),
-      _mm512_set1_epi8(64));
+  const __m512i at =
+      _mm512_add_epi8(_mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
+                                       0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
+                                       0x0f0e0d0c0b0a0908, 0x0706050403020100),
+                      _mm512_set1_epi8(64));
   // Lane i, every byte: i, the number of a register's four that the lane holds.
   const __m512i pickFirst =
       _mm512_set_epi64(0x0303030303030303, 0x0303030303030303, 0x0202020202020202,
@@ -158,8 +156,8 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
         stop = true;
         break;
       }
-      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)),
-                                     longest, lengths);
+      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), longest,
+                                     lengths);
       // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits kept.
       __m512i pick = pickFirst;
@@ -209,10 +207,9 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   // the last taken.
   Cursor tail = c;
   if (lastStep != nullptr) {
-    const uint64_t newline =
-        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastStep),
-                                              _mm512_set1_epi8('\n'))) &
-        _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
+    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastStep),
+                                                                   _mm512_set1_epi8('\n'))) &
+                             _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
     tail.p = lastStep + lastEnd;
     tail.line = lastLine + std::popcount(newline);
     tail.lineStart = newline != 0 ? (lastStep - begin) + widthOf(newline) : lastLineStart;

@@ -6,6 +6,8 @@
 // cursor must stand where the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
 // or writes outside them ends the test.
+#include "io/bulk.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,11 +15,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "io/bulk.h"
 #include "io/kernel.h"
 
 namespace io::kernel {
@@ -92,7 +95,6 @@ struct Item {
 struct Transcript {
   std::vector<Item> items;
   size_t inBulk = 0;  // values that runs took
-  size_t runs = 0;
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,7 +119,7 @@ std::string quote(const std::string& bytes) {
   return q + "\"";
 }
 
-// Line and line start at each place of the block, from the setup's on: the contract's count.
+// Line and line start at each place of the block, from the setting's on: the contract's count.
 class Lines {
  public:
   Lines(const char* begin, const Setting& s) : at_(begin), line_(s.line), lineStart_(s.lineStart) {}
@@ -163,7 +165,8 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
   std::vector<int32_t> want(kMaxRun);
   const std::string where = std::string(io::kernel::name(kind)) + " at byte ";
   for (;;) {
-    const size_t max = 1 + rng() % (rng() % 4 == 0 ? kMaxRun : kShortRun);
+    const size_t most = rng() % 4 == 0 ? kMaxRun : kShortRun;
+    const size_t max = 1 + rng() % most;
     int32_t* const o = reinterpret_cast<int32_t*>(out.back()) - max;
     Cursor portable = c;
     const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
@@ -171,7 +174,6 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
     // (The portable kernel by name: every build has it, even one that runs another alone.)
     const size_t got = kind == Kind::portable ? io::bulk::readPortable(c, o, max, s.lo, s.hi)
                                               : io::bulk::read(kind, c, o, max, s.lo, s.hi);
-    ++t.runs;
     const std::string at = where + std::to_string(before.p - begin);
 
     // The same tokens as the portable kernel, or (where allowed) fewer of them.
@@ -278,8 +280,8 @@ Transcript expectAsPortable(Kind kind, const std::string& bytes, Fence fence, co
   const Transcript want = drive(Kind::portable, begin, end, s, seed, outputPages());
   const Transcript got = drive(kind, begin, end, s, seed, outputPages());
   const std::string what = std::string(io::kernel::name(kind)) + " on " +
-                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") +
-                           " (" + std::to_string(bytes.size()) + " bytes, fence " +
+                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") + " (" +
+                           std::to_string(bytes.size()) + " bytes, fence " +
                            (fence == Fence::before ? "before" : "after") + ", " +
                            std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
   expectSame(got, want, what);
@@ -345,7 +347,7 @@ class Tokens {
   }
 
   std::string odd() {
-    static const char kBad[] = {'\0', '\x7f', '\xff', '\x80', 'a', 'Z', 'x', '.', ',',
+    static const char kBad[] = {'\0', '\x7f', '\xff', '\x80', 'a',  'Z',    'x', '.', ',',
                                 '/',  ':',    '\x1f', '!',    '\b', '\x0e', '+', '-'};
     switch (pick(6)) {
       case 0:  // eleven digits or more: just over, or across a whole block
@@ -368,9 +370,8 @@ class Tokens {
   }
 
   std::string space() {
-    static const char* const kSpaces[] = {" ",  "\n",   "\t",   "\v",  "\f",  "\r",
-                                          " ",  "\n",   "\r\n", "  ",  "\n\n", " \n",
-                                          "\t\t", "\r\n\r\n"};
+    static const char* const kSpaces[] = {" ",  "\n",   "\t", "\v",   "\f",  "\r",   " ",
+                                          "\n", "\r\n", "  ", "\n\n", " \n", "\t\t", "\r\n\r\n"};
     if (pick(40) == 0) return blanks(65 + pick(80));
     return kSpaces[pick(sizeof kSpaces / sizeof kSpaces[0])];
   }
@@ -509,7 +510,8 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
       "2147483647 2147483648 4294967295 4294967296 9999999999 99999999999 1000 1001 0 ",
       std::string(63, '5') + " 7 " + std::string(64, '6') + " 8 " + std::string(65, '7') + " 9 ",
       std::string(130, ' ') + "12 " + std::string(70, '\n') + "34\r\n",
-      "12 -3 4 +5 6- 7 8\x00 9 \x00" "10 11\x7f 12 \xff 13 ab 14\r\n15"s,
+      "12 -3 4 +5 6- 7 8\x00 9 \x00"
+      "10 11\x7f 12 \xff 13 ab 14\r\n15"s,
       "1\v2\f3\r4\t5\n6 7\r\n8\n\n9  10\t\t11\r\r12 ",
       "1048576 1048577 1048575 1000000000 0000001048576 00000001 000000000001 ",
   };
