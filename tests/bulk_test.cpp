@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,6 @@ struct Item {
 struct Transcript {
   std::vector<Item> items;
   size_t inBulk = 0;  // values that bulk reads took
-  size_t reads = 0;
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -118,7 +119,7 @@ std::string quote(const std::string& bytes) {
   return q + "\"";
 }
 
-// Line and line start at each place of the block, from the setup's on: the contract's count.
+// Line and line start at each place of the block, from the setting's on: the contract's count.
 class Lines {
  public:
   Lines(const char* begin, const Setting& s) : at_(begin), line_(s.line), lineStart_(s.lineStart) {}
@@ -164,13 +165,15 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
   std::vector<int32_t> want(kMaxRun);
   const std::string where = std::string(io::kernel::name(kind)) + " at byte ";
   for (;;) {
-    const size_t max = 1 + rng() % (rng() % 4 == 0 ? kMaxRun : kShortRun);
+    const size_t most = rng() % 4 == 0 ? kMaxRun : kShortRun;
+    const size_t max = 1 + rng() % most;
     int32_t* const o = reinterpret_cast<int32_t*>(out.back()) - max;
     Cursor portable = c;
     const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
-    const size_t got = io::bulk::read(kind, c, o, max, s.lo, s.hi);
-    ++t.reads;
+    // (The portable kernel by name: every build has it, even one that runs another alone.)
+    const size_t got = kind == Kind::portable ? io::bulk::readPortable(c, o, max, s.lo, s.hi)
+                                              : io::bulk::read(kind, c, o, max, s.lo, s.hi);
     const std::string at = where + std::to_string(before.p - begin);
 
     // The same tokens as the portable kernel, or (where allowed) fewer of them.
