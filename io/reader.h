@@ -45,7 +45,7 @@ class UnexpectedToken : public InputError {
 
 class Reader {
  public:
-  // Small enough that the block being parsed stays in the L2 cache while the next is copied.
+  // Small enough that a block stays in the L2 cache from its copy to its parse.
   static constexpr size_t kDefaultBlock = size_t{1} << 16;
 
   // `kernel` does the bulk reads: the one chosen for this processor unless a test compares
