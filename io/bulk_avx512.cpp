@@ -85,11 +85,14 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   int32_t* o = out;  // the numbers kept
   int32_t* const outEnd = out + max;
 
-  // The last number kept: its step, the whitespace after it there, the lines before the step.
+  // The last number kept: its step and the step's number ends (the highest is the whitespace
+  // after it), the lines before the step, and the last step before it with line ends, with
+  // them. Places are worked out from the masks only when leaving.
   const char* lastStep = nullptr;
-  int lastEnd = 0;
+  uint64_t lastEnds = 0;
   int64_t lastLine = 0;
-  int64_t lastLineStart = 0;
+  const char* lastLineStep = nullptr;
+  uint64_t lastLineEnds = 0;
 
   // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
   // four bits gives back as themselves (bytes with the high bit set give 0).
@@ -112,12 +115,13 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const __m512i lo64 = _mm512_set1_epi64(lo);
   const __m512i span64 = _mm512_set1_epi64(hi - lo);
 
-  // Where the steps stand: the next step, the lines before it, the one before it (less '0'
-  // in each byte; whitespace before c.p) and the digits it ends in (0..63; 63 also for 64,
-  // which is as much too long).
+  // Where the steps stand: the next step, the lines before it and the last step before it
+  // with line ends, with them; the step before it (less '0' in each byte; whitespace before
+  // c.p) and the digits it ends in (0..63; 63 also for 64, which is as much too long).
   const char* p = start;
   int64_t line = c.line;
-  int64_t lineStart = c.lineStart;
+  const char* lineStep = nullptr;
+  uint64_t lineEnds = 0;
   __m512i before = _mm512_set1_epi8(' ' - '0');
   unsigned run = 0;
 
@@ -127,9 +131,10 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
     unsigned m = 0;
     __m512i longest = _mm512_setzero_si512();  // the most digits of a number
     const char* chunkStep = lastStep;
-    int chunkEnd = lastEnd;
+    uint64_t chunkEnds = lastEnds;
     int64_t chunkLine = lastLine;
-    int64_t chunkLineStart = lastLineStart;
+    const char* chunkLineStep = lastLineStep;
+    uint64_t chunkLineEnds = lastLineEnds;
     for (;;) {
       const auto room = static_cast<size_t>(outEnd - o) - m;
       if (room == 0 || end - p < 64) {
@@ -173,14 +178,18 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
       m += n;
       if (ends != 0) {
         chunkStep = p;
-        chunkEnd = widthOf(ends) - 1;
+        chunkEnds = ends;
         chunkLine = line;
-        chunkLineStart = lineStart;
+        chunkLineStep = lineStep;
+        chunkLineEnds = lineEnds;
       }
       const uint64_t newline =
           _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
       line += std::popcount(newline);
-      lineStart = newline != 0 ? (p - begin) + widthOf(newline) : lineStart;
+      if (newline != 0) {
+        lineStep = p;
+        lineEnds = newline;
+      }
       run = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
       before = here;
       p += 64;  // (a step cut short by the room left fills it: the next stops)
@@ -197,9 +206,10 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
     }
     o += m;
     lastStep = chunkStep;
-    lastEnd = chunkEnd;
+    lastEnds = chunkEnds;
     lastLine = chunkLine;
-    lastLineStart = chunkLineStart;
+    lastLineStep = chunkLineStep;
+    lastLineEnds = chunkLineEnds;
   }
 
   // From just after the last number kept on, the portable kernel, as if it had read every
@@ -207,12 +217,17 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   // the last taken.
   Cursor tail = c;
   if (lastStep != nullptr) {
+    const int lastEnd = widthOf(lastEnds) - 1;
     const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastStep),
                                                                    _mm512_set1_epi8('\n'))) &
                              _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
     tail.p = lastStep + lastEnd;
     tail.line = lastLine + std::popcount(newline);
-    tail.lineStart = newline != 0 ? (lastStep - begin) + widthOf(newline) : lastLineStart;
+    if (newline != 0) {
+      tail.lineStart = (lastStep - begin) + widthOf(newline);
+    } else if (lastLineStep != nullptr) {
+      tail.lineStart = (lastLineStep - begin) + widthOf(lastLineEnds);
+    }
     const char* first = tail.p;  // the number's first digit, at or after c.p
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
     tail.last = {tail.line, (first - begin) - tail.lineStart + 1};
