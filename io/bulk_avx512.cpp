@@ -1,6 +1,6 @@
 // The AVX-512 kernel of the bulk path: 64 bytes a step, each number's digits gathered into
 // a lane of its own, then converted eight at a time, with no branch per number. Steps are
-// taken a chunk at a time, when nothing in the chunk stops a run; at the first that has
+// taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
 // something, the portable kernel takes over from the last number taken, so every stop is
 // the portable kernel's own.
 #include "io/bulk.h"
@@ -19,7 +19,7 @@ constexpr __mmask8 kAll8 = 0xff;
 constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
-// Numbers gathered before they are converted: a run of steps, then their numbers.
+// Numbers gathered before they are converted: a sequence of steps, then their numbers.
 constexpr unsigned kChunk = 256;
 
 // Bits up to the highest set (the place after it).
@@ -64,16 +64,16 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
 // Steps of 64 bytes from c.p on, while a whole step lies in the block and values are left to
 // read. A number ends at whitespace after a digit (the digit before the step counts: the last
 // of the step before, none at c.p, a token boundary), and starts at a digit after anything
-// else. A run of digits that reaches the step's end is read where it ends, in the next step,
+// else. A stretch of digits that reaches the step's end is read where it ends, in the next step,
 // from the 128 bytes of the two steps held in registers; its length counts its digits in the
 // step before (63 when that step is all digits: too long whatever came before).
 //
 // A step that has a byte neither digit nor whitespace ends the steps; in the others every
-// number is a run of digits with whitespace on both sides inside the block, and the line ends
-// all lie before the run of digits at the step's end, if any, which the next step reads. Each
+// number is a stretch of digits with whitespace on both sides inside the block, and the line ends
+// all lie before the stretch of digits at the step's end, if any, which the next step reads. Each
 // number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
-// together and kept when none has more than ten digits or is out of range, all plain tokens.
-// Only the place of the last number kept is tracked, with the lines before its step; the
+// together and taken when none has more than ten digits or is out of range, all plain tokens.
+// Only the place of the last number taken is tracked, with the lines before its step; the
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
@@ -82,10 +82,10 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
-  int32_t* o = out;  // the numbers kept
+  int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
 
-  // The last number kept: its step and the step's number ends (the highest is the whitespace
+  // The last number taken: its step and the step's number ends (the highest is the whitespace
   // after it), the lines before the step, and the last step before it with line ends, with
   // them. Places are worked out from the masks only when leaving.
   const char* lastStep = nullptr;
@@ -123,7 +123,7 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const char* lineStep = nullptr;
   uint64_t lineEnds = 0;
   __m512i before = _mm512_set1_epi8(' ' - '0');
-  unsigned run = 0;
+  unsigned trailing = 0;  // the digits that end the step before
 
   alignas(64) unsigned char lanes[kChunk * 16];
   for (bool stop = false; !stop;) {
@@ -147,16 +147,16 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
       const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
       const uint64_t space =
           _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
-      const uint64_t carry = run != 0;
+      const uint64_t carry = trailing != 0;
       const uint64_t afterDigit = digit << 1 | carry;
       uint64_t ends = space & afterDigit;
-      const uint64_t starts = (digit & ~afterDigit) | carry;  // the run before starts at 0
+      const uint64_t starts = (digit & ~afterDigit) | carry;  // the stretch before starts at 0
       if (room < 32) ends = _pdep_u64(_bzhi_u64(~uint64_t{0}, static_cast<unsigned>(room)), ends);
       const auto n = static_cast<unsigned>(std::popcount(ends));
       const __m512i endAt = _mm512_maskz_compress_epi8(_cvtu64_mask64(ends), at);
       const __m512i lengths = _mm512_add_epi8(
           _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
-          _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(run)));
+          _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(trailing)));
       if ((digit | space) != ~uint64_t{0}) {
         stop = true;
         break;
@@ -164,15 +164,15 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
       longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), longest,
                                      lengths);
       // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
-      // digit, that digit first, with only its digits kept.
+      // digit, that digit first, with only its digits left.
       __m512i pick = pickFirst;
       for (unsigned k = 0; k < n; k += 4) {
         const __m512i from =
             _mm512_sub_epi8(_mm512_maskz_permutexvar_epi8(kAll64, pick, endAt), back);
-        const __mmask64 keep =
+        const __mmask64 ownDigits =
             _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
         _mm512_storeu_si512(lanes + 16 * (m + k),
-                            _mm512_maskz_permutex2var_epi8(keep, before, from, here));
+                            _mm512_maskz_permutex2var_epi8(ownDigits, before, from, here));
         pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
       }
       m += n;
@@ -190,12 +190,12 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
         lineStep = p;
         lineEnds = newline;
       }
-      run = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
+      trailing = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
       before = here;
       p += 64;  // (a step cut short by the room left fills it: the next stops)
     }
 
-    // The chunk's numbers, kept when all are plain (else the portable kernel reads them).
+    // The chunk's numbers, taken when all are plain (else the portable kernel reads them).
     __m512i worst = _mm512_setzero_si512();
     unsigned k = 0;
     for (; k + 8 <= m; k += 8) worst = convertEight(lanes + 16 * k, 8, lo64, worst, o + k);
@@ -212,8 +212,8 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
     lastLineEnds = chunkLineEnds;
   }
 
-  // From just after the last number kept on, the portable kernel, as if it had read every
-  // number kept: it stands where it would, and if it takes nothing the last number kept is
+  // From just after the last number taken on, the portable kernel, as if it had read every
+  // number taken: it stands where it would, and if it takes nothing the last number taken is
   // the last taken.
   Cursor tail = c;
   if (lastStep != nullptr) {
