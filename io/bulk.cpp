@@ -7,7 +7,7 @@
 
 #if defined(IO_KERNEL_HAS_SSE2) || defined(IO_KERNEL_HAS_AVX2)  // AVX2 implies SSE2
 #include <emmintrin.h>
-#define IO_WINDOWS 1  // the 64-byte windows of the SSE2 and AVX2 kernels
+#define IO_SSE2_FAMILY 1  // the SSE2 and AVX2 kernels, which share their 64-byte windows
 #endif
 #ifdef IO_KERNEL_HAS_AVX2
 #include <immintrin.h>
@@ -64,7 +64,7 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   return got;
 }
 
-#ifdef IO_WINDOWS
+#ifdef IO_SSE2_FAMILY
 namespace {
 
 // Bit i describes byte i of a window of 64.
@@ -322,7 +322,7 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
                         : readWindows<Simd::avx2, 10>(c, out, max, lo, hi);
 }
 #endif
-#endif  // IO_WINDOWS
+#endif  // IO_SSE2_FAMILY
 
 size_t read(kernel::Kind kind, Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   assert(lo <= hi && hi <= INT32_MAX && c.begin <= c.p && c.p <= c.end);
