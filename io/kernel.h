@@ -15,7 +15,7 @@
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer
 // uses it too, whatever the kernels).
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
 #if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 2
 #define IO_KERNEL_HAS_SSE2 1

@@ -64,10 +64,6 @@ void Reader::failExpected(Position at, std::string_view what, std::string detail
   throw UnexpectedToken(located(name_, at), std::string(what), std::move(detail), found);
 }
 
-void Reader::failFile(std::string_view message) const {
-  throw InputError(name_ + ": " + std::string(message));
-}
-
 Position Reader::here() const { return {line_, (cur_ - buf_.data()) - lineStart_ + 1}; }
 
 // To the stream's end, whatever size the system reports for its file (files under /proc

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +73,6 @@ class Reader {
   Position lastToken() const { return last_; }
 
   [[noreturn]] void fail(Position at, std::string_view message) const;
-  [[noreturn]] void failFile(std::string_view message) const;
   const std::string& name() const { return name_; }
 
  private:

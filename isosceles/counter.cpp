@@ -227,7 +227,7 @@ void flipOne(int32_t i) {
 
 }  // namespace
 
-bool isVertex(int32_t i) { return 0 <= i && i < n; }
+[[maybe_unused]] static bool isVertex(int32_t i) { return 0 <= i && i < n; }
 
 void change(int32_t i) {
   assert(isVertex(i));
