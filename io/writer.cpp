@@ -366,6 +366,11 @@ void Writer::putInt64(int64_t v) {
   cur_ = formatSigned(cur_, v);
 }
 
+void Writer::putLine(int64_t v) {
+  if (end_ - cur_ < kLineRoom) drain();
+  cur_ = formatLine(cur_, v);
+}
+
 void Writer::putLines(const int64_t* v, size_t count) {
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();

@@ -45,7 +45,7 @@ class Writer {
 
   void putInt64(int64_t v);
   // v and a line end.
-  void putLine(int64_t v) { putLines(&v, 1); }
+  void putLine(int64_t v);
   // A line for each of v[0..count-1], four at a time: values close to the line before them
   // cost a few instructions each, values of 10^16 and more about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
