@@ -1,9 +1,7 @@
-// Block writer over a FILE*: formats integers into one block of memory and hands whole blocks
-// to stdio (so a text-mode stream keeps its line ends); a few ns a number, and lines of close
-// values (putLines) four at a time with the digits above the last eight kept from line to line.
-// Requires an open stream. A failed write or flush throws OutputError; after one, nothing more
-// is written. Output that outgrows its block has its file's space reserved ahead, kReserveStep
-// at a time, where the system can; what is left over is freed when the writer goes.
+// Block writer over an open FILE*: formats integers into one block and hands whole blocks to
+// stdio (so a text-mode stream keeps its line ends); a few ns a line, lines of close values four
+// at a time. A failed write throws OutputError, and nothing more is written. Output beyond one
+// block has its file's space reserved ahead, kReserveStep at a time; what is left is freed.
 #pragma once
 
 #include <cstddef>
