@@ -189,8 +189,8 @@ void BM_bulk(benchmark::State& state) {
 }
 BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
 
-// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
-// isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
+// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: one line
+// at a time (putLine, values a small step apart) and as any number (putInt64).
 void BM_formatAnswer(benchmark::State& state) {
   const bool asLines = state.range(0) != 0;
   tools::Random rng{4};

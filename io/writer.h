@@ -26,7 +26,7 @@ class Writer {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 18;
   // Room a line needs in the block: a sign, 19 digits, the line end, and the slack of the
-  // 16-byte stores that write it. Also the least block.
+  // 8- and 16-byte stores that write it. Also the least block.
   static constexpr ptrdiff_t kLineRoom = 1 + 19 + 1 + 8;
 
   // Space reserved ahead of the writes, at a time: few calls, and at most this much reserved

@@ -175,6 +175,8 @@ TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
     std::vector<int64_t> values;
   };
   const std::vector<Case> cases = {
+      {"the digits kept at first (\"1\", before any are kept)",
+       {100000000, 100000001, 199999999, 150000000, 100000000, 99999999, 200000000}},
       {"the 10^8 edge",
        {99999998, 99999999, 100000000, 100000001, 99999999, 100000000, 199999999, 200000000,
         100000000}},
