@@ -189,8 +189,8 @@ void BM_bulk(benchmark::State& state) {
 }
 BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
 
-// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
-// isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
+// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: one line
+// at a time (putLine, values a small step apart) and as any number (putInt64).
 void BM_formatAnswer(benchmark::State& state) {
   const bool asLines = state.range(0) != 0;
   tools::Random rng{4};
@@ -217,13 +217,15 @@ void BM_formatAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
-// Lines as isosceles writes them, in batches of kBatch into /dev/null: 0 answers
-// of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
-// the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
-// batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
-// iteration.
+// Lines as isosceles writes them, in batches of the second argument's length (kBatch, as the
+// program does, or 7: three of every seven lines then go one at a time, as at a batch's end)
+// into /dev/null: 0 answers of about 1.3e11 that move by less than 2^23 either way, 3 the
+// same by less than 2^13 (as the program's answers move), 1 short numbers below 10^6, 2 any
+// int64 (half negative). Four kBatch of values, in cache as the program's answers are,
+// kTokens lines an iteration.
 void BM_formatLines(benchmark::State& state) {
   const int64_t shape = state.range(0);
+  const auto batch = static_cast<size_t>(state.range(1));
   tools::Random rng{8};
   std::vector<int64_t> values(4 * kBatch);
   int64_t v = 130000000000;
@@ -241,15 +243,18 @@ void BM_formatLines(benchmark::State& state) {
   std::FILE* f = std::fopen("/dev/null", "w");
   io::Writer out(f, "/dev/null");
   for (auto _ : state) {
-    for (size_t k = 0; k < kTokens; k += kBatch) {
-      out.putLines(values.data() + k % values.size(), kBatch);
+    for (size_t k = 0; k < kTokens;) {
+      const size_t at = k % values.size();
+      const size_t lines = std::min({batch, kTokens - k, values.size() - at});
+      out.putLines(values.data() + at, lines);
+      k += lines;
     }
     out.flush();
   }
   std::fclose(f);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
 }
-BENCHMARK(BM_formatLines)->Arg(0)->Arg(3)->Arg(1)->Arg(2);
+BENCHMARK(BM_formatLines)->ArgsProduct({{0, 3, 1, 2}, {kBatch, 7}});
 
 #ifdef HAVE_DROPONE
 // One GCD step: the settled running divisor with a multiple of it (the usual step of the

@@ -2,55 +2,101 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "io/kernel.h"
-#include "io/platform.h"
 
 #ifdef IO_HAS_SSE2
 #include <emmintrin.h>
 #endif
 
 namespace io {
-
-Writer::Writer(std::FILE* file, std::string name, size_t blockSize)
-    : file_(file),
-      name_(std::move(name)),
-      buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))) {
-  cur_ = buf_.data();
-  end_ = cur_ + buf_.size();
-}
-
-Writer::~Writer() {
-  if (reserved_ != 0) platform::releaseReserved(file_);
-}
-
 namespace {
 
 constexpr uint64_t k8 = 100000000;
 constexpr uint64_t k16 = k8 * k8;
 
-}  // namespace
-
-char* Writer::formatPortable(char* out, uint64_t u) {
-  char tmp[kMaxInt64Chars];
-  char* t = tmp + kMaxInt64Chars;
-  do {
-    *--t = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  const auto len = static_cast<size_t>(tmp + kMaxInt64Chars - t);
-  std::memcpy(out, t, len);
-  return out + len;
-}
-
-// Big-endian machines: each line digit by digit.
-char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
-    p = formatSigned(p, v[k]);
-    *p++ = '\n';
+// 10^0 .. 10^19.
+constexpr auto kPow10 = [] {
+  std::array<uint64_t, 20> p{};
+  uint64_t v = 1;
+  for (uint64_t& x : p) {
+    x = v;
+    v *= 10;  // wraps after the last entry, unused
   }
   return p;
+}();
+
+// The 8 characters of `word`, the first in its lowest byte, at out in that order: one store,
+// its bytes reversed first on a big-endian machine, so that every machine runs the same
+// formatter.
+void storeWord(char* out, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  static_assert(std::endian::native == std::endian::big);
+  word = __builtin_bswap64(word);
+#else
+  static_assert(std::endian::native == std::endian::little, "a byte order of its own");
+#endif
+  std::memcpy(out, &word, 8);
+}
+
+// Eight decimal digits of v < 10^8, the first in the lowest byte, as values 0..9: the
+// divisions by 10^4, 100 and 10 done on all lanes at once by multiply and shift.
+uint64_t formatEight(uint32_t v) {
+  uint64_t x = v / 10000 | uint64_t{v % 10000} << 32;
+  uint64_t y = ((x * 10486) >> 20) & 0x0000007f0000007fu;
+  x = y | (x - y * 100) << 16;
+  y = ((x * 103) >> 10) & 0x000f000f000f000fu;
+  return y | (x - y * 10) << 8;
+}
+
+void storeDigits(char* out, uint64_t digits) { storeWord(out, digits + 0x3030303030303030u); }
+
+// The number of decimal digits of u, from its bit width: not on the digits' own path, so
+// that the next number's place is known before this one's digits are.
+int digitCount(uint64_t u) {
+  const int t = static_cast<int>(std::bit_width(u | 1)) * 1233 >> 12;  // about log10(2) * width
+  return t - static_cast<int>((u | 1) < kPow10[static_cast<size_t>(t)]) + 1;
+}
+
+// Writes 8 bytes per eight digits, the leading group first (its store reaches into the groups
+// after it), so needs 8 bytes of slack past the digits.
+char* formatUnsigned(char* out, uint64_t u) {
+  const int len = digitCount(u);
+  char* const end = out + len;
+  if (len <= 8) {
+    storeDigits(out, formatEight(static_cast<uint32_t>(u)) >> (8 * (8 - len)));
+    return end;
+  }
+  const uint64_t high = u / k8;
+  const auto low = static_cast<uint32_t>(u - high * k8);
+  if (len <= 16) {
+    storeDigits(out, formatEight(static_cast<uint32_t>(high)) >> (8 * (16 - len)));
+  } else {
+    const uint64_t top = high / k8;
+    storeDigits(out, formatEight(static_cast<uint32_t>(top)) >> (8 * (24 - len)));
+    storeDigits(end - 16, formatEight(static_cast<uint32_t>(high - top * k8)));
+  }
+  storeDigits(end - 8, formatEight(low));
+  return end;
+}
+
+char* formatSigned(char* p, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0 - u;
+  }
+  return formatUnsigned(p, u);
+}
+
+// The one-line formatter: any value and its line end, in at most Writer::kLineRoom bytes.
+char* formatLine(char* p, int64_t v) {
+  p = formatSigned(p, v);
+  *p = '\n';
+  return p + 1;
 }
 
 #ifdef IO_HAS_SSE2
@@ -66,7 +112,7 @@ char* Writer::portableLines(char* p, const int64_t* v, size_t n) {
 // Quotient and remainder go into neighbouring lanes, the quotient in the lower one, which
 // holds the earlier characters; the last step forms tens | units << 8 as 256 w - 2559 tens.
 // A test converts every 4-digit group in every place.
-struct Writer::LowQuad {
+struct FourEights {
   struct Input {
     __m128i ab;  // the four values in 64-bit lanes
     __m128i cd;
@@ -98,7 +144,7 @@ struct Writer::LowQuad {
   __m128i first;   // the first line's characters in bytes 0..7, the second's in 8..15
   __m128i second;  // the third's and the fourth's
 
-  explicit LowQuad(const Input& in) {
+  explicit FourEights(const Input& in) {
     const __m128i q4ab = quarter(in.ab);
     const __m128i q4cd = quarter(in.cd);
     const __m128i r4ab = _mm_sub_epi32(in.ab, _mm_mul_epu32(q4ab, _mm_set1_epi32(10000)));
@@ -144,7 +190,7 @@ struct Writer::LowQuad {
 };
 #else
 // Elsewhere the same, the eight digits of each by multiply and shift in one word.
-struct Writer::LowQuad {
+struct FourEights {
   using Input = std::array<uint64_t, 4>;
   static Input of(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return {a, b, c, d}; }
   static Input less(const int64_t* v, uint64_t base) {
@@ -158,14 +204,14 @@ struct Writer::LowQuad {
 
   std::array<uint64_t, 4> words;  // the characters of each, the first in the lowest byte
 
-  explicit LowQuad(const Input& in) : words{} {
+  explicit FourEights(const Input& in) : words{} {
     for (size_t i = 0; i < 4; ++i) {
-      words[i] = eightDigits(static_cast<uint32_t>(in[i])) + 0x3030303030303030u;
+      words[i] = formatEight(static_cast<uint32_t>(in[i])) + 0x3030303030303030u;
     }
   }
   uint64_t word(int i) const { return words[static_cast<size_t>(i)]; }
   void store(int i, char* p) const {
-    std::memcpy(p, &words[static_cast<size_t>(i)], 8);
+    storeWord(p, words[static_cast<size_t>(i)]);
     p[8] = '\n';
   }
 };
@@ -174,202 +220,163 @@ struct Writer::LowQuad {
 // The number of digits of x < 10^8 (1 for 0): one compare for each power of ten, which
 // become flag adds, with no table and no bit scan, so that the next line's place is known
 // early.
-int Writer::digitsBelow8(uint64_t x) {
+int digitsBelow8(uint64_t x) {
   int n = 1;
   for (uint64_t t = 10; t < k8; t *= 10) n += static_cast<int>(x >= t);
   return n;
 }
 
-// What is kept for a high in 1..10^8-1: its characters from the first significant one.
-Writer::Kept Writer::keepHigh(uint64_t high) {
-  const int length = digitCount(high);
-  const uint64_t digits = eightDigits(static_cast<uint32_t>(high)) >> (8 * (8 - length));
-  return {high * k8, digits + 0x3030303030303030u, length};
-}
+}  // namespace
 
-// One line: the sign, then the kept digits and the last eight when the
-// magnitude lies in the kept range, after keeping its own when it is in 10^8..10^16-1;
-// other magnitudes whole. Writes at most kLineRoom bytes.
-char* Writer::fastLine(char* p, int64_t x, Kept& kept) {
-  const bool negative = x < 0;  // no branch: signs may come in any order
-  *p = '-';
-  p += negative;
-  const uint64_t u = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
-  if (u - kept.base >= k8) {
-    if (u - k8 >= k16 - k8) {
-      p = formatUnsigned(p, u);
-      *p = '\n';
-      return p + 1;
-    }
-    kept = keepHigh(u / k8);
-  }
-  std::memcpy(p, &kept.digits, 8);
-  p += kept.length;
-  store8(p, eightDigits(static_cast<uint32_t>(u - kept.base)));
-  p[8] = '\n';
-  return p + 9;
-}
+// Lines four at a time, for magnitudes below 10^16 (isosceles' answers are below 2^40); any
+// four with one of 10^16 or more, and the last lines of a batch, by formatLine. Each store
+// lands at or after the end of the line before it, so slack written past a line's end is
+// overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within kLineRoom.
+struct Writer::Lines {
+  using Signs = std::array<bool, 4>;
+  using Magnitudes = std::array<uint64_t, 4>;
+  struct Progress {
+    char* p;   // where the next line goes
+    size_t k;  // the next value's index
+  };
 
-// Four lines whose magnitudes u are below 10^8: each one's eight digits converted together,
-// shown from the first significant one.
-char* Writer::shortFour(char* p, const Four& negative, const Magnitudes& u) {
-  const LowQuad lows(LowQuad::of(u[0], u[1], u[2], u[3]));
-  for (size_t i = 0; i < 4; ++i) {
-    *p = '-';
-    p += negative[i];
-    const int length = digitsBelow8(u[i]);
-    const uint64_t word = lows.word(static_cast<int>(i)) >> (8 * (8 - length));
-    std::memcpy(p, &word, 8);
-    p[length] = '\n';
-    p += length + 1;
-  }
-  return p;
-}
-
-// Four lines whose magnitudes are below 10^16: each is high * 10^8 + low, and the eight
-// digits of the four highs and of the four lows are converted together. A line with a high
-// shows its digits from the first significant one, then all eight of low; one without,
-// low's from its first significant one. The kept digits become the last line's high, if it
-// has one.
-char* Writer::middleFour(char* p, const Four& negative, const Magnitudes& u, Kept& kept) {
-  Magnitudes high{};
-  Magnitudes low{};
-  for (size_t i = 0; i < 4; ++i) {
-    high[i] = u[i] / k8;
-    low[i] = u[i] - high[i] * k8;
-  }
-  const LowQuad highs(LowQuad::of(high[0], high[1], high[2], high[3]));
-  const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
-  int highLength = 0;
-  uint64_t highWord = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    *p = '-';
-    p += negative[i];
-    const int line = static_cast<int>(i);
-    if (high[i] != 0) {  // the high's digits from its first significant one, all eight of low
-      highLength = digitsBelow8(high[i]);
-      highWord = highs.word(line) >> (8 * (8 - highLength));
-      std::memcpy(p, &highWord, 8);
-      p += highLength;
-      lows.store(line, p);
-      p += 9;
-    } else {  // low's digits from its first significant one
-      const int length = digitsBelow8(low[i]);
-      const uint64_t word = lows.word(line) >> (8 * (8 - length));
-      std::memcpy(p, &word, 8);
+  // Four lines whose magnitudes u are below 10^8: each one's eight digits converted together,
+  // shown from the first significant one.
+  static char* shortFour(char* p, const Signs& negative, const Magnitudes& u) {
+    const FourEights lows(FourEights::of(u[0], u[1], u[2], u[3]));
+    for (size_t i = 0; i < 4; ++i) {
+      *p = '-';
+      p += negative[i];
+      const int length = digitsBelow8(u[i]);
+      storeWord(p, lows.word(static_cast<int>(i)) >> (8 * (8 - length)));
       p[length] = '\n';
       p += length + 1;
     }
+    return p;
   }
-  if (high[3] != 0) kept = {high[3] * k8, highWord, highLength};
-  return p;
-}
 
-// Four lines whose magnitudes are 10^16 or more: each is top * 10^16 + middle * 10^8 + low
-// with top in 1..922; the four middles and the four lows converted together, top's one to
-// three digits by division.
-char* Writer::longFour(char* p, const Four& negative, const Magnitudes& u) {
-  Magnitudes top{};
-  Magnitudes middle{};
-  Magnitudes low{};
-  for (size_t i = 0; i < 4; ++i) {
-    top[i] = u[i] / k16;
-    const uint64_t rest = u[i] - top[i] * k16;
-    middle[i] = rest / k8;
-    low[i] = rest - middle[i] * k8;
-  }
-  const LowQuad middles(LowQuad::of(middle[0], middle[1], middle[2], middle[3]));
-  const LowQuad lows(LowQuad::of(low[0], low[1], low[2], low[3]));
-  for (size_t i = 0; i < 4; ++i) {
-    *p = '-';
-    p += negative[i];
-    const uint64_t t = top[i];
-    const int length = 1 + static_cast<int>(t >= 10) + static_cast<int>(t >= 100);
-    const uint64_t digits = (t / 100 | (t / 10 % 10) << 8 | (t % 10) << 16) + 0x303030u;
-    const uint64_t word = digits >> (8 * (3 - length));
-    std::memcpy(p, &word, 8);
-    p += length;
-    const uint64_t middleWord = middles.word(static_cast<int>(i));
-    std::memcpy(p, &middleWord, 8);
-    lows.store(static_cast<int>(i), p + 8);
-    p += 17;
-  }
-  return p;
-}
-
-// Four lines of any values, by the widths of their magnitudes: all below 10^8, all below
-// 10^16, or all from 10^16 up, each with its digits converted four at a time; a mix of the
-// last two one line at a time. Signs take no branch. Each writes at most kLineRoom bytes a
-// line.
-char* Writer::anyFour(char* p, const int64_t* v, Kept& kept) {
-  Four negative{};
-  Magnitudes u{};
-  for (size_t i = 0; i < 4; ++i) {
-    negative[i] = v[i] < 0;
-    u[i] = negative[i] ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
-  }
-  const uint64_t least = std::min(std::min(u[0], u[1]), std::min(u[2], u[3]));
-  const uint64_t most = std::max(std::max(u[0], u[1]), std::max(u[2], u[3]));
-  if (most < k8) return shortFour(p, negative, u);
-  if (most < k16) return middleFour(p, negative, u, kept);
-  if (least >= k16) return longFour(p, negative, u);
-  for (size_t i = 0; i < 4; ++i) p = fastLine(p, v[i], kept);
-  return p;
-}
-
-// Four lines at a time while all four values lie in the kept range: then there is no
-// division and no branch but that test, and the last eight digits of the four are converted
-// together. Stops before four that are not all in the range (never a negative value, as the
-// range is within 10^8..10^16+10^8).
-Writer::Progress Writer::keptLines(char* p, const int64_t* v, size_t k, size_t n,
-                                   const Kept& kept) {
-  const uint64_t base = kept.base;
-  const uint64_t digits = kept.digits;
-  const size_t length = static_cast<size_t>(kept.length);
-  for (; n - k >= 4; k += 4) {
-    const LowQuad::Input low = LowQuad::less(v + k, base);
-    if (!LowQuad::below8(low)) break;
-    const LowQuad lows(low);
-    for (int i = 0; i < 4; ++i) {
-      std::memcpy(p, &digits, 8);
-      p += length;
-      lows.store(i, p);
-      p += 9;
+  // Four lines whose magnitudes are below 10^16: each is high * 10^8 + low, and the eight
+  // digits of the four highs and of the four lows are converted together. A line with a high
+  // shows its digits from the first significant one, then all eight of low; one without,
+  // low's from its first significant one. The kept digits become the last line's high, if it
+  // has one.
+  static char* middleFour(char* p, const Signs& negative, const Magnitudes& u, Kept& kept) {
+    Magnitudes high{};
+    Magnitudes low{};
+    for (size_t i = 0; i < 4; ++i) {
+      high[i] = u[i] / k8;
+      low[i] = u[i] - high[i] * k8;
     }
+    const FourEights highs(FourEights::of(high[0], high[1], high[2], high[3]));
+    const FourEights lows(FourEights::of(low[0], low[1], low[2], low[3]));
+    int highLength = 0;
+    uint64_t highWord = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      *p = '-';
+      p += negative[i];
+      const int line = static_cast<int>(i);
+      if (high[i] != 0) {
+        highLength = digitsBelow8(high[i]);
+        highWord = highs.word(line) >> (8 * (8 - highLength));
+        storeWord(p, highWord);
+        p += highLength;
+        lows.store(line, p);
+        p += 9;
+      } else {
+        const int length = digitsBelow8(low[i]);
+        storeWord(p, lows.word(line) >> (8 * (8 - length)));
+        p[length] = '\n';
+        p += length + 1;
+      }
+    }
+    if (high[3] != 0) kept = {high[3] * k8, highWord, highLength};
+    return p;
   }
-  return {p, k};
+
+  // Four lines of any values: all below 10^8 or all below 10^16 four at a time, else one at
+  // a time. Signs take no branch.
+  static char* anyFour(char* p, const int64_t* v, Kept& kept) {
+    Signs negative{};
+    Magnitudes u{};
+    for (size_t i = 0; i < 4; ++i) {
+      negative[i] = v[i] < 0;
+      u[i] = negative[i] ? 0 - static_cast<uint64_t>(v[i]) : static_cast<uint64_t>(v[i]);
+    }
+    const uint64_t most = std::max(std::max(u[0], u[1]), std::max(u[2], u[3]));
+    if (most < k8) return shortFour(p, negative, u);
+    if (most < k16) return middleFour(p, negative, u, kept);
+    for (size_t i = 0; i < 4; ++i) p = formatLine(p, v[i]);
+    return p;
+  }
+
+  // Four lines at a time while all four values lie in the kept range: then there is no
+  // division and no branch but that test, and the last eight digits of the four are
+  // converted together. Stops before four that are not all in the range (never a negative
+  // value, as the range is within 10^8..10^16-1).
+  static Progress keptLines(char* p, const int64_t* v, size_t k, size_t n, const Kept& kept) {
+    const uint64_t base = kept.base;
+    const uint64_t digits = kept.digits;
+    const auto length = static_cast<size_t>(kept.length);
+    for (; n - k >= 4; k += 4) {
+      const FourEights::Input low = FourEights::less(v + k, base);
+      if (!FourEights::below8(low)) break;
+      const FourEights lows(low);
+      for (int i = 0; i < 4; ++i) {
+        storeWord(p, digits);
+        p += length;
+        lows.store(i, p);
+        p += 9;
+      }
+    }
+    return {p, k};
+  }
+
+  // n lines: runs in the kept range, and the four that end each by anyFour, which keeps new
+  // digits; the last n % 4 or fewer by formatLine.
+  static char* all(char* p, const int64_t* v, size_t n, Kept& kept) {
+    size_t k = 0;
+    while (n - k >= 4) {
+      const Progress done = keptLines(p, v, k, n, kept);
+      p = done.p;
+      k = done.k;
+      if (n - k < 4) break;
+      p = anyFour(p, v + k, kept);
+      k += 4;
+    }
+    for (; k < n; ++k) p = formatLine(p, v[k]);
+    return p;
+  }
+};
+
+Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve)
+    : file_(file),
+      name_(std::move(name)),
+      buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))),
+      reserve_(reserve) {
+  cur_ = buf_.data();
+  end_ = cur_ + buf_.size();
 }
 
-// Quads of lines in the kept range, and the four that end them by anyFour, which keeps new
-// digits; the last lines one at a time. Each store lands at or after the end of the line
-// before it, so slack written past a line's end is overwritten by the next; a line takes at
-// most 1 + 8 + 16 bytes of room, within kLineRoom.
-char* Writer::fastLines(char* p, const int64_t* v, size_t n, Kept& kept) {
-  size_t k = 0;
-  while (n - k >= 4) {
-    const Progress done = keptLines(p, v, k, n, kept);
-    p = done.p;
-    k = done.k;
-    if (n - k < 4) break;
-    p = anyFour(p, v + k, kept);
-    k += 4;
-  }
-  for (; k < n; ++k) p = fastLine(p, v[k], kept);
-  return p;
+Writer::~Writer() {
+  if (reserved_ != 0) platform::releaseReserved(file_);
+}
+
+void Writer::putInt64(int64_t v) {
+  if (end_ - cur_ < kLineRoom) drain();
+  cur_ = formatSigned(cur_, v);
+}
+
+void Writer::putLine(int64_t v) {
+  if (end_ - cur_ < kLineRoom) drain();
+  cur_ = formatLine(cur_, v);
 }
 
 void Writer::putLines(const int64_t* v, size_t count) {
-  constexpr bool fast = std::endian::native == std::endian::little;
-  if (count == 1 && fast) {  // putLine: no loop
-    if (end_ - cur_ < kLineRoom) drain();
-    cur_ = fastLine(cur_, *v, kept_);
-    return;
-  }
   while (count != 0) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
     const size_t lines = fit < count ? fit : count;
-    cur_ = fast ? fastLines(cur_, v, lines, kept_) : portableLines(cur_, v, lines);
+    cur_ = Lines::all(cur_, v, lines, kept_);
     v += lines;
     count -= lines;
   }
@@ -385,7 +392,7 @@ void Writer::drain() {
   // Only here, not for the last block: output that fits one block needs no reserving.
   if (reserving_ && handed_ + (cur_ - buf_.data()) > reserved_) {
     if (start_ < 0) start_ = static_cast<int64_t>(std::ftell(file_));
-    reserving_ = start_ >= 0 && platform::reserveSpace(file_, start_ + reserved_, kReserveStep);
+    reserving_ = start_ >= 0 && reserve_(file_, start_ + reserved_, kReserveStep);
     if (reserving_) reserved_ += kReserveStep;
   }
   handOver();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -24,6 +26,22 @@ std::string written(size_t block, Write&& write) {
   std::string bytes = testing_support::readAll(f);
   std::fclose(f);
   return bytes;
+}
+
+// "" when got is expected, else the first line where they part: gtest's diff of megabytes of
+// lines would take too long and too much memory.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+  const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+  if (g == got.end() && e == expected.end()) return "";
+  const auto at = static_cast<size_t>(g - got.begin());
+  const size_t newline = at == 0 ? std::string::npos : got.rfind('\n', at - 1);
+  const size_t start = newline == std::string::npos ? 0 : newline + 1;  // the line's start
+  const auto line = [&](const std::string& text) {
+    return start >= text.size() ? std::string("(the end)")
+                                : text.substr(start, text.find('\n', start) - start);
+  };
+  return "at byte " + std::to_string(at) + ": \"" + line(got) + "\" where \"" + line(expected) +
+         "\" was expected";
 }
 
 // Every digit count and both sides of every power of ten, where the grouping of digits by
@@ -110,22 +128,26 @@ TEST(Writer, LinesInBatchesAreTheLinesOneByOne) {
   }
   for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
     SCOPED_TRACE(block);
-    EXPECT_EQ(written(block,
-                      [&](io::Writer& out) {
-                        size_t k = 0;
-                        for (const size_t batch : batches) {
-                          out.putLines(values.data() + k, batch);
-                          out.putText("-\n");
-                          k += batch;
-                        }
-                      }),
-              expected);
+    const std::string got = written(block, [&](io::Writer& out) {
+      size_t k = 0;
+      for (const size_t batch : batches) {
+        out.putLines(values.data() + k, batch);
+        out.putText("-\n");
+        k += batch;
+      }
+    });
+    EXPECT_EQ(firstDifference(got, expected), "");
   }
 }
 
+// The lines of values as std::to_chars writes them.
 std::string lines(const std::vector<int64_t>& values) {
   std::string text;
-  for (int64_t x : values) text += std::to_string(x) + "\n";
+  for (int64_t x : values) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+    text += '\n';
+  }
   return text;
 }
 
@@ -153,6 +175,8 @@ TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
     std::vector<int64_t> values;
   };
   const std::vector<Case> cases = {
+      {"the digits kept at first (\"1\", before any are kept)",
+       {100000000, 100000001, 199999999, 150000000, 100000000, 99999999, 200000000}},
       {"the 10^8 edge",
        {99999998, 99999999, 100000000, 100000001, 99999999, 100000000, 199999999, 200000000,
         100000000}},
@@ -200,6 +224,45 @@ TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
   }
 }
 
+// Lines go four at a time when all four magnitudes are below 10^8, or below 10^16, and one
+// at a time otherwise and at a batch's end. Every four drawn from values at the edges of
+// those ranges, of both signs, in every order, in batches of 1 to 5 lines (so that each four
+// also straddles a batch's end and meets the one-line formatter there).
+TEST(Writer, FormatsEveryMixOfRangesInFour) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const std::vector<int64_t> edges = {0,
+                                      9,
+                                      10,
+                                      99999999,
+                                      100000000,
+                                      130000000000,
+                                      9999999999999999,
+                                      10000000000000000,
+                                      kMax,
+                                      kMin,
+                                      -1,
+                                      -100000000,
+                                      -9999999999999999,
+                                      -10000000000000000};
+  std::vector<int64_t> values;
+  for (const int64_t a : edges) {
+    for (const int64_t b : edges) {
+      for (const int64_t c : edges) {
+        for (const int64_t d : edges) values.insert(values.end(), {a, b, c, d});
+      }
+    }
+  }
+  const std::string expected = lines(values);
+  for (size_t batch = 1; batch <= 5; ++batch) {
+    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBlock, values, batch), expected), "")
+        << "batch " << batch;
+  }
+  EXPECT_EQ(firstDifference(inBatches(io::Writer::kLineRoom + 7, values, values.size()), expected),
+            "")
+      << "all at once into the least blocks";
+}
+
 // Every value of each group of four digits among the last eight, in each of the four places
 // converted together: after kept digits, alone (below 10^8) and negative.
 TEST(Writer, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
@@ -212,7 +275,8 @@ TEST(Writer, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
         values.push_back(high < 0 ? high * 100000000 - low : high * 100000000 + low);
       }
     }
-    EXPECT_EQ(inBatches(io::Writer::kDefaultBlock, values, 4096), lines(values))
+    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBlock, values, 4096), lines(values)),
+              "")
         << "above the last eight " << high;
   }
 }
@@ -253,7 +317,7 @@ TEST(Writer, PrintsRandomWalksInRandomBatches) {
         k += batches[b];
       }
     });
-    ASSERT_EQ(got, lines(values)) << "trial " << trial << ", block " << block;
+    ASSERT_EQ(firstDifference(got, lines(values)), "") << "trial " << trial << ", block " << block;
   }
 }
 
@@ -267,6 +331,60 @@ TEST(Writer, KeepsTextAndNumbersInOrder) {
                       out.putLine(1234567890123);
                     }),
             "3 -70 and 1234567890123\n");
+}
+
+// Stands in for the system's reservation: grants the first `grants` calls and fails every
+// one after them as the system would (errno set), recording where each asked.
+struct FakeReserve {
+  static inline int grants = 0;
+  static inline int error = 0;
+  static inline std::vector<int64_t> offsets;
+  static bool reserve(std::FILE*, int64_t offset, int64_t length) {
+    EXPECT_EQ(length, io::Writer::kReserveStep);
+    offsets.push_back(offset);
+    if (static_cast<int>(offsets.size()) <= grants) return true;
+    errno = error;
+    return false;
+  }
+};
+
+// A file system without reservation (EOPNOTSUPP at the first call) or one that fills up
+// (ENOSPC after a grant): the writer stops asking and writes everything all the same.
+TEST(Writer, WritesEverythingWhenSpaceCannotBeReserved) {
+  const int64_t step = io::Writer::kReserveStep;
+  struct Case {
+    const char* name;
+    int grants;
+    int error;
+    std::vector<int64_t> offsets;  // the reservations asked for
+  };
+  const std::vector<Case> cases = {{"not supported", 0, EOPNOTSUPP, {0}},
+                                   {"no space left after one step", 1, ENOSPC, {0, step}}};
+  // Two and a half steps of output, written as isosceles writes its answers.
+  std::vector<int64_t> values;
+  for (int64_t x = 100000000000; static_cast<int64_t>(values.size()) * 13 < step * 5 / 2; ++x) {
+    values.push_back(x);
+  }
+  const std::string expected = lines(values);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReserve::grants = c.grants;
+    FakeReserve::error = c.error;
+    FakeReserve::offsets.clear();
+    std::FILE* f = testing_support::tempFile();
+    ASSERT_NE(f, nullptr);
+    {
+      io::Writer out(f, "out.txt", io::Writer::kDefaultBlock, FakeReserve::reserve);
+      for (size_t k = 0; k < values.size(); k += 4096) {
+        out.putLines(values.data() + k, std::min(size_t{4096}, values.size() - k));
+      }
+      EXPECT_NO_THROW(out.flush());
+      EXPECT_FALSE(out.failed());
+    }
+    EXPECT_EQ(FakeReserve::offsets, c.offsets);
+    EXPECT_EQ(firstDifference(testing_support::readAll(f), expected), "");
+    std::fclose(f);
+  }
 }
 
 // Streams every write to fails: a full disk where there is /dev/full, and everywhere a
