@@ -33,8 +33,9 @@ static void reportFile(const char* name, const char* action, int errnum) {
 
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
                Core core) {
-  if (kernel::chosen() == kernel::Kind::none) {
-    report(stderr, (std::string("this build reads with the ") + kernel::name(kernel::kOnly) +
+  // Only a build for one kernel alone can have none that runs here.
+  if (kernel::chosen() == nullptr) {
+    report(stderr, (std::string("this build reads with the ") + kernel::all().front().name +
                     " kernel alone, which this processor does not run")
                        .c_str());
     return 1;
