@@ -6,14 +6,13 @@
 // range.
 #include "io/reader.h"
 
-#include "io/bulk.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "fuzz/harness.h"
+#include "io/bulk.h"
 
 namespace {
 

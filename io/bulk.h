@@ -47,8 +47,8 @@ size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi)
 // before a number's end. Returns how many it took; the kernel goes on only when that is at
 // least one and its last read took a token (`more`), and hands over to the portable kernel
 // where its steps end.
-inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
-                     ptrdiff_t lead, bool& more) {
+inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, ptrdiff_t lead,
+                     bool& more) {
   size_t got = 0;
   more = false;
   do {

@@ -75,7 +75,9 @@ void Reader::failExpected(Position at, std::string_view what, std::string detail
   throw UnexpectedToken(located(name_, at), std::string(what), std::move(detail), found);
 }
 
-Position Reader::here() const { return {cursor_.line, (cursor_.p - cursor_.begin) - cursor_.lineStart + 1}; }
+Position Reader::here() const {
+  return {cursor_.line, (cursor_.p - cursor_.begin) - cursor_.lineStart + 1};
+}
 
 // To the stream's end, whatever size the system reports for its file (files under /proc
 // report 0).

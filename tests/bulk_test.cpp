@@ -155,8 +155,8 @@ int64_t plainValue(const char* t, const char* e, const char* end, const Setting&
 // the portable kernel from the same cursor and the cursor against the contract. The read
 // lengths come from `seed`. Output goes to the end of `out`, which a write past the read's
 // room reaches.
-Transcript drive(const Kernel& kernel, const char* begin, const char* end, const Setting& s, uint32_t seed,
-                 const Fenced& out) {
+Transcript drive(const Kernel& kernel, const char* begin, const char* end, const Setting& s,
+                 uint32_t seed, const Fenced& out) {
   std::mt19937 rng(seed);
   Transcript t;
   Cursor c{begin, begin, end, s.line, s.lineStart, {0, 0}};
@@ -261,8 +261,8 @@ Fenced& outputPages() {
 
 // Reads `bytes` with `kernel` and with the portable kernel, the block against the fence on
 // the given side, and requires the same transcript. Returns the kernel's.
-Transcript expectAsPortable(const Kernel& kernel, const std::string& bytes, Fence fence, const Setting& s,
-                            uint32_t seed) {
+Transcript expectAsPortable(const Kernel& kernel, const std::string& bytes, Fence fence,
+                            const Setting& s, uint32_t seed) {
   Fenced& pages = inputPages();
   if (bytes.size() > pages.size()) throw std::runtime_error("input too long for the test");
   char* const begin = fence == Fence::before ? pages.front() : pages.back() - bytes.size();
@@ -270,10 +270,9 @@ Transcript expectAsPortable(const Kernel& kernel, const std::string& bytes, Fenc
   const char* const end = begin + bytes.size();
   const Transcript want = drive(kPortable, begin, end, s, seed, outputPages());
   Transcript got = drive(kernel, begin, end, s, seed, outputPages());
-  const std::string what = std::string(kernel.name) + " on " +
-                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") + " (" +
-                           std::to_string(bytes.size()) + " bytes, fence " +
-                           (fence == Fence::before ? "before" : "after") + ", " +
+  const std::string what = std::string(kernel.name) + " on " + quote(bytes.substr(0, 120)) +
+                           (bytes.size() > 120 ? "..." : "") + " (" + std::to_string(bytes.size()) +
+                           " bytes, fence " + (fence == Fence::before ? "before" : "after") + ", " +
                            std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
   expectSame(got, want, what);
   return got;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,8 +77,8 @@ Transcript readOneByOne(const std::string& bytes, size_t block) {
 // In bulk batches of random length, of numbers in lo..hi, each number the bulk path leaves
 // read alone by readInt32, as the programs read. The bulk path tells where the last number of
 // a batch starts only. Adds to `bulk` the numbers read in bulk.
-Transcript readInBulk(const std::string& bytes, size_t block, const Kernel& kernel, int32_t lo, int32_t hi,
-                      std::mt19937& rng, size_t& bulk) {
+Transcript readInBulk(const std::string& bytes, size_t block, const Kernel& kernel, int32_t lo,
+                      int32_t hi, std::mt19937& rng, size_t& bulk) {
   std::vector<int32_t> values(70);
   return transcribe(bytes, block, &kernel, [&](io::Reader& in, Transcript& t) {
     const size_t max = 1 + rng() % values.size();
@@ -173,6 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Reader, Kernels, testing::ValuesIn(io::kernel::all()),
                          [](const testing::TestParamInfo<Kernel>& kernel) {
                            return std::string(kernel.param.name);
                          });
+
+// The choice on a processor whose kernel the environment names (the platform targets that
+// run on emulated processors): the first kernel of the table that runs there, none of those
+// before it running.
+TEST(KernelChoice, FallsToTheFirstKernelThisProcessorRuns) {
+  const char* const want = std::getenv("IO_EXPECTED_KERNEL");
+  if (want == nullptr) GTEST_SKIP() << "IO_EXPECTED_KERNEL names no kernel for this processor";
+  const Kernel* const got = io::kernel::chosen();
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got->name, want);
+  for (const Kernel& k : io::kernel::all()) {
+    if (&k == got) break;
+    EXPECT_FALSE(k.runs()) << k.name << " is preferred and runs here";
+  }
+}
 
 // Tokens of any bytes but whitespace, long and short, read whole whatever block edges
 // they cross, with the places the one-byte blocks give.
