@@ -1,7 +1,7 @@
-// The best-removal task shared by the three GCD programs: reads n >= 2, then n numbers >= 0,
-// handed to a method in batches of at most 1024 as they are read, and writes the method's
-// "position divisor". The frame holds nothing that grows with n; a method holds what it
-// needs. gcd is O(log) per step.
+// Which one of n numbers to remove so that the divisor of the rest is largest, as the three
+// GCD programs share it: reads n >= 2, then n numbers >= 0, handed to a method in batches of
+// at most 1024 as they are read, and writes the method's "position divisor". The frame holds
+// nothing that grows with n; a method holds what it needs. gcd, the GCD step, is O(log).
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "io/batch.h"
+#include "io/program.h"
 #include "io/reader.h"
 #include "io/writer.h"
 

@@ -194,7 +194,7 @@ Position Reader::readToken(std::string& out, size_t maxLen, std::string_view wha
     size_t have = static_cast<size_t>(p - cursor_.p);
     out.append(cursor_.p, have < room ? have : room);
     cursor_.p = p;
-    if (p < e || out.size() > maxLen || !refill()) break;
+    if (p < e || !refill()) break;
   }
   return at;
 }

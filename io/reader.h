@@ -66,14 +66,14 @@ class Reader {
   int32_t readInt32(std::string_view what);
 
   // The next token, of any bytes but whitespace, into `out`: at most maxLen + 1 bytes are
-  // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
+  // kept, so out.size() > maxLen tells a token that is too long. The reader then stands after
+  // the whole token. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
 
   // Where the token read last starts.
   Position lastToken() const { return cursor_.last; }
 
   [[noreturn]] void fail(Position at, std::string_view message) const;
-  const std::string& name() const { return name_; }
 
  private:
   Position startToken(std::string_view what);  // skips to the next token; throws at the end

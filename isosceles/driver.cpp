@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/batch.h"
+#include "io/program.h"
 #include "isosceles/counter.h"
 
 namespace isosceles {

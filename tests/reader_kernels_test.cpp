@@ -175,6 +175,23 @@ INSTANTIATE_TEST_SUITE_P(Reader, Kernels, testing::ValuesIn(io::kernel::all()),
                            return std::string(kernel.param.name);
                          });
 
+// A reader with no kernel, as a build for one kernel alone has on a processor without it,
+// reads nothing in bulk and every number by its general path.
+TEST(KernelChoice, AReaderWithNoKernelReadsEveryNumberAlone) {
+  const std::string input = "1 22 333\n4444 55555 ";
+  const testing_support::File f(fileWith(input));
+  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, nullptr);
+  std::vector<int32_t> values(8);
+  std::vector<int32_t> read;
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(in.readInt32s(values.data(), values.size(), 0, INT32_MAX), 0u);
+    read.push_back(in.readInt32("a number"));
+  }
+  EXPECT_EQ(read, (std::vector<int32_t>{1, 22, 333, 4444, 55555}));
+  EXPECT_EQ(in.lastToken().line, 2);
+  EXPECT_EQ(in.lastToken().column, 6);
+}
+
 // The choice on a processor whose kernel the environment names (the platform targets that
 // run on emulated processors): the first kernel of the table that runs there, none of those
 // before it running.

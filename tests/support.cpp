@@ -1,6 +1,9 @@
 #include "tests/support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +94,34 @@ std::FILE* tempFile() {
   std::FILE* f = std::fopen(path.c_str(), "w+b");
   std::remove(path.c_str());  // the open stream keeps the file until it is closed
   return f;
+#endif
+}
+
+bool truncateFile(std::FILE* f, uint64_t size) {
+  std::fflush(f);
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
+#else
+  return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+int64_t processId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
+
+int64_t allocatedBytes(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return -1;  // the C runtime's stat has no block count
+#else
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t{st.st_blocks} * 512;
 #endif
 }
 

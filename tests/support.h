@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/batch.h"
+#include "io/program.h"
 
 namespace testing_support {
 
@@ -36,6 +36,15 @@ std::string newScratchFolder();
 // A new read-write binary file that is removed when closed, as std::tmpfile gives; but
 // named at random, as the names tmpfile picks collide between processes under Wine.
 std::FILE* tempFile();
+
+// Cuts the file that f is open on to `size` bytes, as another process might while it is
+// read; false when the system refuses.
+bool truncateFile(std::FILE* f, uint64_t size);
+
+int64_t processId();
+
+// The bytes that the file at `path` has on its disk, or -1 where the system does not tell.
+int64_t allocatedBytes(const std::string& path);
 
 // `lines` as a text-mode stream writes them: on Windows each "\n" reaches the file as CR LF.
 std::string asText(std::string_view lines);

@@ -1,4 +1,4 @@
-#include "io/batch.h"
+#include "io/program.h"
 
 #include <cerrno>
 #include <string>
@@ -8,11 +8,22 @@
 
 namespace io {
 
+namespace {
+
+// Writes `line` and a line end to err, and flushes it.
 void report(std::FILE* err, const char* line) {
   std::fputs(line, err);
   std::fputc('\n', err);
   std::fflush(err);
 }
+
+void reportFile(const char* name, const char* action, int errnum) {
+  report(stderr, systemFault(name, action, errnum).c_str());
+}
+
+}  // namespace
+
+void reportFault(std::FILE* err, const char* line) { report(err, line); }
 
 void reportFault(Writer& out, std::FILE* err, const char* line) {
   std::string lost;
@@ -25,10 +36,6 @@ void reportFault(Writer& out, std::FILE* err, const char* line) {
   }
   report(err, line);
   if (!lost.empty()) report(err, lost.c_str());
-}
-
-static void reportFile(const char* name, const char* action, int errnum) {
-  report(stderr, systemFault(name, action, errnum).c_str());
 }
 
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
