@@ -1,7 +1,7 @@
 // Every reading kernel that this processor runs must take the tokens that the portable kernel
 // takes from the same bytes and stop before the same one. Each is driven as the reader drives
-// it: bulk reads of random length, and after one that takes nothing the next token read by a
-// general step. The transcript of what was read (values, the general tokens with their places,
+// it: bulk reads of random length, and after one that takes nothing the next token read by
+// the general path. The transcript of what was read (values, the general tokens with their places,
 // where each read's last token starts) must be the portable kernel's, and after every read the
 // cursor must stand where the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
@@ -215,7 +215,7 @@ Transcript drive(const Kernel& kernel, const char* begin, const char* end, const
       t.inBulk += got;
       continue;
     }
-    // The general step: past whitespace, then everything up to the next whitespace.
+    // The general path: past whitespace, then everything up to the next whitespace.
     while (c.p < end && io::isSpace(*c.p)) ++c.p;
     if (c.p == end) break;
     lines.advanceTo(c.p, begin);
