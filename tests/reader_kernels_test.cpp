@@ -75,8 +75,8 @@ Transcript readOneByOne(const std::string& bytes, size_t block) {
 }
 
 // In bulk batches of random length, of numbers in lo..hi, each number the bulk path leaves
-// read by the general path (readInt32), as the programs read. The bulk path tells where the last number of
-// a batch starts only. Adds to `bulk` the numbers read in bulk.
+// read by the general path (readInt32), as the programs read. The bulk path tells where the
+// last number of a batch starts only. Adds to `bulk` the numbers read in bulk.
 Transcript readInBulk(const std::string& bytes, size_t block, const Kernel& kernel, int32_t lo,
                       int32_t hi, std::mt19937& rng, size_t& bulk) {
   std::vector<int32_t> values(70);
