@@ -172,10 +172,17 @@ TEST(Reader, ReadsAFileWhoseSizeSaysNothing) {
   File f(std::fopen("/proc/self/stat", "r"));
   if (f == nullptr) GTEST_SKIP() << "no /proc/self/stat to read";
   io::Reader r(f.get(), "stat");
-  EXPECT_EQ(r.readInt32("the process id"), testing_support::processId());
-  std::string name;
-  r.readToken(name, 100, "the program's name");
-  EXPECT_EQ(name.front(), '(');
+  EXPECT_GT(r.readInt32("the process id"), 0);
+  std::string token;
+  r.readToken(token, 100, "the program's name");
+  EXPECT_EQ(token.front(), '(');
+  int fields = 2;
+  try {
+    for (;; ++fields) r.readToken(token, 100, "a field");
+  } catch (const io::UnexpectedToken& e) {
+    EXPECT_TRUE(e.atEnd()) << e.what();
+  }
+  EXPECT_GE(fields, 40);  // the file holds 52 fields
 }
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {

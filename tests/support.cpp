@@ -2,7 +2,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,14 +102,6 @@ bool truncateFile(std::FILE* f, uint64_t size) {
   return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
 #else
   return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
-#endif
-}
-
-int64_t processId() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return getpid();
 #endif
 }
 

@@ -41,8 +41,6 @@ std::FILE* tempFile();
 // read; false when the system refuses.
 bool truncateFile(std::FILE* f, uint64_t size);
 
-int64_t processId();
-
 // The bytes that the file at `path` has on its disk, or -1 where the system does not tell.
 int64_t allocatedBytes(const std::string& path);
 
