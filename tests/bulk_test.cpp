@@ -9,8 +9,6 @@
 #include "io/bulk.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "io/kernel.h"
+#include "tests/support.h"
 
 namespace io::kernel {
 // Kernels by name in the tests' messages.
@@ -36,36 +35,7 @@ using io::kernel::Kernel;
 // The reference, by name: every build has it, even one that reads with another alone.
 const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
 
-// Pages between two that cannot be touched: memory that ends (or starts) where a read
-// beyond it faults.
-class Fenced {
- public:
-  explicit Fenced(size_t bytes) {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_ = (bytes + page - 1) / page * page;
-    void* m = mmap(nullptr, size_ + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
-    map_ = static_cast<char*>(m);
-    mapSize_ = size_ + 2 * page;
-    front_ = map_ + page;
-    if (mprotect(front_, size_, PROT_READ | PROT_WRITE) != 0) {
-      throw std::runtime_error("mprotect failed");
-    }
-  }
-  ~Fenced() { munmap(map_, mapSize_); }
-  Fenced(const Fenced&) = delete;
-  Fenced& operator=(const Fenced&) = delete;
-
-  size_t size() const { return size_; }
-  char* front() const { return front_; }
-  char* back() const { return front_ + size_; }
-
- private:
-  char* map_ = nullptr;
-  size_t mapSize_ = 0;
-  char* front_ = nullptr;
-  size_t size_ = 0;
-};
+using testing_support::Fenced;
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 

@@ -4,6 +4,7 @@
 // line ends, and which kinds of run a platform cannot make.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -54,6 +55,26 @@ RunResult runCoreFailingOutput(io::Core core, std::string_view input);
 
 // A stream open for reading only: every write to it fails (close it with fclose).
 std::FILE* unwritableStream();
+
+// Pages between two that cannot be touched: memory that ends (or starts) where a read or a
+// write beyond it faults.
+class Fenced {
+ public:
+  explicit Fenced(size_t bytes);  // rounded up to whole pages
+  ~Fenced();
+  Fenced(const Fenced&) = delete;
+  Fenced& operator=(const Fenced&) = delete;
+
+  size_t size() const { return size_; }
+  char* front() const { return front_; }
+  char* back() const { return front_ + size_; }
+
+ private:
+  char* map_ = nullptr;
+  size_t mapSize_ = 0;
+  char* front_ = nullptr;
+  size_t size_ = 0;
+};
 
 enum class Link { none, symbolic, hard };
 
