@@ -99,12 +99,20 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
+// The places of the build's kernels in io::kernel::all(), preferred first.
+std::vector<int64_t> kernelPlaces() {
+  std::vector<int64_t> places(io::kernel::all().size());
+  for (size_t k = 0; k < places.size(); ++k) places[k] = static_cast<int64_t>(k);
+  return places;
+}
+
 // The same tokens read in bulk, in batches of kBatch, by a kernel (its place in
-// io::kernel::kAll: 0 avx512, 1 avx2, 2 sse2, 3 portable), as the programs read them.
+// io::kernel::all()), as the programs read them.
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
-  const io::kernel::Kind kind = io::kernel::kAll[state.range(1)];
-  if (!io::kernel::runs(kind)) {
+  const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
+  state.SetLabel(kernel.name);
+  if (!kernel.runs()) {
     state.SkipWithError("the kernel does not run here");
     return;
   }
@@ -112,7 +120,7 @@ void BM_readInt32s(benchmark::State& state) {
   std::vector<int32_t> x(kBatch);
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
-    io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, kind);
+    io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, &kernel);
     int64_t total = 0;
     for (size_t k = 0; k < kTokens;) {
       size_t got = in.readInt32s(x.data(), kBatch, 0, INT32_MAX);
@@ -129,7 +137,7 @@ void BM_readInt32s(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, {0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, kernelPlaces(), {0, 1, 2}});
 
 // Inputs of kTokens numbers for the bulk kernels: 0 numbers below 2^31 (mostly nine and ten
 // digits), sixteen a line; 1 numbers in 1..2^20, one a line.
@@ -148,15 +156,15 @@ std::string bulkInput(int64_t shape) {
   return bytes;
 }
 
-// The input of bulkInput(shape) read from memory by kernel `kind` (the order of
-// io::kernel::kAll) in batches of kBatch, as the reader calls it; a token a kernel
+// The input of bulkInput(shape) read from memory by a kernel (its place in
+// io::kernel::all()) in batches of kBatch, as the reader calls it; a token a kernel
 // leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
 void BM_bulk(benchmark::State& state) {
   const int64_t shape = state.range(0);
-  const io::kernel::Kind kind = io::kernel::kAll[state.range(1)];
-  state.SetLabel(std::string(shape == 0 ? "(a) " : "(b) ") + io::kernel::name(kind));
-  if (!io::kernel::runs(kind)) {
-    state.SkipWithError("this processor or build lacks the kernel");
+  const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
+  state.SetLabel(std::string(shape == 0 ? "(a) " : "(b) ") + kernel.name);
+  if (!kernel.runs()) {
+    state.SkipWithError("this processor does not run the kernel");
     return;
   }
   const std::string bytes = bulkInput(shape);
@@ -167,7 +175,7 @@ void BM_bulk(benchmark::State& state) {
     io::bulk::Cursor c{bytes.data(), bytes.data(), bytes.data() + bytes.size(), 1, 0, {0, 0}};
     size_t numbers = 0;
     while (c.p < c.end) {
-      const size_t got = io::bulk::read(kind, c, x.data(), x.size(), lo, hi);
+      const size_t got = kernel.read(c, x.data(), x.size(), lo, hi);
       benchmark::DoNotOptimize(x.data());
       benchmark::ClobberMemory();
       numbers += got;
@@ -187,7 +195,7 @@ void BM_bulk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
+BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, kernelPlaces()});
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: one line
 // at a time (putLine, values a small step apart) and as any number (putInt64).
@@ -339,7 +347,14 @@ BENCHMARK(BM_onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::AddCustomContext("kernel", io::kernel::name(io::kernel::chosen()));
+  const io::kernel::Kernel* chosen = io::kernel::chosen();
+  benchmark::AddCustomContext("kernel", chosen != nullptr ? chosen->name : "none");
+  std::string names;
+  for (const io::kernel::Kernel& k : io::kernel::all()) {
+    if (!names.empty()) names += ',';
+    names.append(k.name);
+  }
+  benchmark::AddCustomContext("kernels", names);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,5 @@
 #include "dropone/exhaustive.h"
-#include "io/batch.h"
+#include "io/program.h"
 
 int main() {
   return io::runProgram(dropone::kInputName, "rt", dropone::kOutputName, "wt",

@@ -1,7 +1,7 @@
-// The best-removal task shared by the three GCD programs: reads n >= 2, then n numbers >= 0,
-// handed to a method in batches of at most 1024 as they are read, and writes the method's
-// "position divisor". The frame holds nothing that grows with n; a method holds what it
-// needs. gcd is O(log) per step.
+// Which one of n numbers to remove so that the divisor of the rest is largest, as the three
+// GCD programs share it: reads n >= 2, then n numbers >= 0, handed to a method in batches of
+// at most 1024 as they are read, and writes the method's "position divisor". The frame holds
+// nothing that grows with n; a method holds what it needs. gcd, the GCD step, is O(log).
 // Callers of gcd keep both arguments >= 0; the first is the running divisor.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "io/batch.h"
+#include "io/program.h"
 #include "io/reader.h"
 #include "io/writer.h"
 
@@ -69,8 +69,9 @@ inline int32_t readNumber(io::Reader& in, int32_t k) {
 void writeAnswer(io::Writer& out, Best best);
 
 // Numbers 1..n into the method, in batches of at most kBatch: plain numbers from the
-// reader's bulk read, and a token it leaves (a sign, a bad byte, a block's end) read alone,
-// with its message. A token fault is renamed by its place once, here, outside the loop.
+// reader's bulk read, and a token it leaves (a sign, a bad byte, a block's end) read by its
+// general path, with its message. A token fault is renamed by its place once, here, outside
+// the loop.
 template <class Method>
 void feedNumbers(io::Reader& reader, Method& method, int32_t n) {
   constexpr int32_t kBatch = 1024;

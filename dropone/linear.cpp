@@ -88,7 +88,10 @@ class OnePass {
       if (atG_ == 0 && t <= last_) atG_ = t;
     } else {
       pre_ = Running(gcd(before, x));
-      if (t <= last_) live_[count_++] = {t, Running(before)};
+      if (t <= last_) {
+        assert(count_ < live_.size());  // pre changes at most 31 times (linear.h)
+        live_[count_++] = {t, Running(before)};
+      }
     }
     size_t stillLive = 0;
     for (size_t i = 0; i < count_; ++i) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "dropone/linear.h"
-#include "io/batch.h"
+#include "io/program.h"
 
 namespace fuzzing {
 

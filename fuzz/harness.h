@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/batch.h"
+#include "io/program.h"
 
 namespace fuzzing {
 

@@ -12,13 +12,16 @@
 #include <string>
 
 #include "fuzz/harness.h"
+#include "io/bulk.h"
 
 namespace {
 
 using fuzzing::check;
-using io::kernel::Kind;
+using io::kernel::Kernel;
 
 constexpr const char* kName = "fuzz.in";
+// The portable kernel by name, as every build has it.
+const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
 constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 100, 333, 4096, io::Reader::kDefaultBlock};
 
 bool allDigits(std::string_view s) {
@@ -99,8 +102,8 @@ bool readOne(io::Reader& r, const fuzzing::Tokens& ref, size_t k, bool raw, size
 
 // Every token in turn as rawMask and `bulk` say, until the reader stops.
 void readThrough(std::FILE* f, const fuzzing::Tokens& ref, size_t block, uint8_t rawMask,
-                 size_t maxLen, Kind kind, bool bulk, int32_t lo, int32_t hi) {
-  io::Reader r(f, kName, block, kind);
+                 size_t maxLen, const Kernel* kernel, bool bulk, int32_t lo, int32_t hi) {
+  io::Reader r(f, kName, block, kernel);
   for (size_t k = 0, call = 0;; ++call) {
     const bool raw = (rawMask >> (k % 8) & 1) != 0;
     if (bulk && !raw) {
@@ -132,15 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
-  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? Kind::portable : io::kernel::chosen(),
+  readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? &kPortable : io::kernel::chosen(),
               bulk != 0, lo, hi);
   std::fclose(f);
   if (bulk == 3) {  // the other kernels on the same bytes, which must read them alike
-    for (const Kind kind : io::kernel::kAll) {
-      if (!io::kernel::runs(kind) || kind == io::kernel::chosen()) continue;
+    for (const Kernel& kernel : io::kernel::all()) {
+      if (!kernel.runs() || &kernel == io::kernel::chosen()) continue;
       f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
       check(f != nullptr, "cannot open the input");
-      readThrough(f, ref, block, rawMask, maxLen, kind, true, lo, hi);
+      readThrough(f, ref, block, rawMask, maxLen, &kernel, true, lo, hi);
       std::fclose(f);
     }
   }

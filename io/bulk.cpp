@@ -207,7 +207,7 @@ constexpr ptrdiff_t kRoom = 64 + 16;  // a window, and a number's loads from ins
 // and the cursor, and the next window begins there: a token across the window's end is read
 // whole by the next. Nothing within kRoom of the block's end is read, and numbers of more
 // than eight digits are read from the 16 bytes that end them, so the window starts 16 bytes
-// into the block or later.
+// into the block or later. Where the windows stop, the portable kernel goes on.
 template <Simd simd, int maxDigits>
 IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                            uint32_t hi) {
@@ -218,8 +218,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
   int64_t lineStart = c.lineStart;
   const uint64_t span = hi - lo;
   int32_t* o = out;
-  while (static_cast<size_t>(o - out) < max && end - p >= kRoom &&
-         (maxDigits <= 8 || p - begin >= 16)) {
+  while (static_cast<size_t>(o - out) < max && end - p >= kRoom) {
     const Masks m = classify<simd>(p);
     const uint64_t other = ~(m.digit | m.space);
     const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : lowestSet(other));
@@ -269,44 +268,26 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
 
 #ifdef IO_KERNEL_HAS_SSE2
 size_t readSse2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return hi < 100000000 ? readWindows<Simd::sse2, 8>(c, out, max, lo, hi)
-                        : readWindows<Simd::sse2, 10>(c, out, max, lo, hi);
+  bool more = false;
+  size_t got = leadIn(c, out, max, lo, hi, 16, more);
+  if (!more) return got;
+  got += hi < 100000000 ? readWindows<Simd::sse2, 8>(c, out + got, max - got, lo, hi)
+                        : readWindows<Simd::sse2, 10>(c, out + got, max - got, lo, hi);
+  return got + readPortable(c, out + got, max - got, lo, hi);
 }
 #endif
 
 #ifdef IO_KERNEL_HAS_AVX2
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
-  return hi < 100000000 ? readWindows<Simd::avx2, 8>(c, out, max, lo, hi)
-                        : readWindows<Simd::avx2, 10>(c, out, max, lo, hi);
+  bool more = false;
+  size_t got = leadIn(c, out, max, lo, hi, 16, more);
+  if (!more) return got;
+  got += hi < 100000000 ? readWindows<Simd::avx2, 8>(c, out + got, max - got, lo, hi)
+                        : readWindows<Simd::avx2, 10>(c, out + got, max - got, lo, hi);
+  return got + readPortable(c, out + got, max - got, lo, hi);
 }
 #endif
 #endif  // IO_SSE2_FAMILY
-
-size_t read(kernel::Kind kind, Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  assert(lo <= hi && hi <= INT32_MAX && c.begin <= c.p && c.p <= c.end);
-  // At a token boundary, as far as the block shows it.
-  assert(c.p == c.begin || c.p == c.end || isSpace(c.p[-1]) || isSpace(*c.p));
-  switch (kind) {
-#ifdef IO_KERNEL_HAS_AVX512
-    case kernel::Kind::avx512:
-      return readAvx512(c, out, max, lo, hi);
-#endif
-#ifdef IO_KERNEL_HAS_AVX2
-    case kernel::Kind::avx2:
-      return readAvx2(c, out, max, lo, hi);
-#endif
-#ifdef IO_KERNEL_HAS_SSE2
-    case kernel::Kind::sse2:
-      return readSse2(c, out, max, lo, hi);
-#endif
-#ifdef IO_KERNEL_HAS_PORTABLE
-    case kernel::Kind::portable:
-      return readPortable(c, out, max, lo, hi);
-#endif
-    default:
-      return 0;
-  }
-}
 
 }  // namespace io::bulk

@@ -1,27 +1,16 @@
 // The reader's bulk path: plain tokens read from one block of input at a time by one of the
 // kernels of io/kernel.h. A plain token is 1..10 digits with a value in lo..hi and whitespace
-// on both sides. Every kernel takes the same tokens and stops before the same one: the first
-// that is anything else, or that the block may not hold whole. O(1) per token; the caller
-// keeps the cursor at a token boundary and room for `max` values.
+// on both sides. Every kernel takes exactly the tokens that the portable kernel takes, stops
+// before the same one and leaves the cursor where it does: the first token that is anything
+// else, or whose following byte is not in the block. O(1) per token; the caller keeps the
+// cursor at a token boundary and room for `max` values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "io/kernel.h"
-
-namespace io {
-
-// 1-based line and byte column.
-struct Position {
-  int64_t line;
-  int64_t column;
-};
-
-// Where formatted extraction splits: ' ' and \t \n \v \f \r.
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace io
+#include "io/position.h"
 
 namespace io::bulk {
 
@@ -39,9 +28,8 @@ struct Cursor {
 // Each reads up to `max` plain tokens from c.p on into out[0..max) and returns how many.
 // c.p then stands after the last token taken, or, with none, before the next token (possibly
 // past whitespace); c.line and c.lineStart count the line ends before c.p; c.last is the
-// last token taken. A token is taken only when the byte after it lies inside the block. A
-// kernel may stop sooner at a token boundary (near the block's end): the caller then reads
-// the next token by the general path. 0 <= lo <= hi < 2^31.
+// last token taken. A token is taken only when the byte after it lies inside the block.
+// 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #ifdef IO_KERNEL_HAS_SSE2
 size_t readSse2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
@@ -53,7 +41,22 @@ size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 
-// By kind; 0 for none (or a kind this build lacks).
-size_t read(kernel::Kind kind, Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+// How a kernel that reads in steps begins: the portable kernel takes the first token, so that
+// a kernel that would give up at once costs what the portable kernel costs, and then every
+// token that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes
+// before a number's end. Returns how many it took; the kernel goes on only when that is at
+// least one and its last read took a token (`more`), and hands over to the portable kernel
+// where its steps end.
+inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, ptrdiff_t lead,
+                     bool& more) {
+  size_t got = 0;
+  more = false;
+  do {
+    if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
+    ++got;
+  } while (c.p - c.begin < lead);
+  more = got < max;
+  return got;
+}
 
 }  // namespace io::bulk

@@ -79,6 +79,11 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
 // so the result is the portable kernel's.
 IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                           uint32_t hi) {
+  bool goOn = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 0, goOn);
+  if (!goOn) return led;
+  out += led;
+  max -= led;
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
@@ -235,7 +240,7 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const auto count = static_cast<size_t>(o - out);
   const size_t more = readPortable(tail, o, max - count, lo, hi);
   c = tail;
-  return count + more;
+  return led + count + more;
 }
 
 }  // namespace io::bulk

@@ -1,5 +1,7 @@
 #include "io/kernel.h"
 
+#include "io/bulk.h"
+
 #if defined(IO_KERNEL_HAS_AVX2) || defined(IO_KERNEL_HAS_AVX512)
 #include <cpuid.h>
 #endif
@@ -22,62 +24,52 @@ uint64_t savedState() {
   asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
   return uint64_t{hi} << 32 | lo;
 }
-#endif
-
-#ifdef IO_KERNEL_HAS_SSE2
-constexpr bool kSse2 = true;  // every x86-64 processor
-#else
-constexpr bool kSse2 = false;
-#endif
-#ifdef IO_KERNEL_HAS_PORTABLE
-constexpr bool kPortable = true;
-#else
-constexpr bool kPortable = false;
-#endif
-
-bool avx512Runs() {
-#ifdef IO_KERNEL_HAS_AVX512
-  return (savedState() & 0xe6) == 0xe6 && __builtin_cpu_supports("avx2") &&
-         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("avx512ifma");
-#else
-  return false;
-#endif
-}
 
 bool avx2Runs() {
-#ifdef IO_KERNEL_HAS_AVX2
   return (savedState() & 0x06) == 0x06 && __builtin_cpu_supports("avx2") &&
          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
          __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
 }
+#endif
+
+#ifdef IO_KERNEL_HAS_AVX512
+bool avx512Runs() {
+  return avx2Runs() && (savedState() & 0xe6) == 0xe6 && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("avx512ifma");
+}
+#endif
+
+[[maybe_unused]] bool everywhere() { return true; }
+
+constexpr Kernel kKernels[] = {
+#ifdef IO_KERNEL_HAS_AVX512
+    {"avx512", avx512Runs, bulk::readAvx512},
+#endif
+#ifdef IO_KERNEL_HAS_AVX2
+    {"avx2", avx2Runs, bulk::readAvx2},
+#endif
+#ifdef IO_KERNEL_HAS_SSE2
+    {"sse2", everywhere, bulk::readSse2},  // every x86-64 processor
+#endif
+#ifdef IO_KERNEL_HAS_PORTABLE
+    {"portable", everywhere, bulk::readPortable},
+#endif
+};
 
 }  // namespace
 
-bool runs(Kind k) {
-  static const bool known[] = {avx512Runs(), avx2Runs(), kSse2, kPortable, false};
-  return known[static_cast<uint8_t>(k)];
-}
+std::span<const Kernel> all() { return kKernels; }
 
-Kind chosen() {
-  static const Kind kind = [] {
-    for (const Kind k : kAll) {
-      if (runs(k)) return k;
+const Kernel* chosen() {
+  static const Kernel* const kernel = []() -> const Kernel* {
+    for (const Kernel& k : kKernels) {
+      if (k.runs()) return &k;
     }
-    return Kind::none;
+    return nullptr;
   }();
-  return kind;
-}
-
-const char* name(Kind k) {
-  static const char* const kNames[] = {"avx512", "avx2", "sse2", "portable", "none"};
-  return kNames[static_cast<uint8_t>(k)];
+  return kernel;
 }
 
 }  // namespace io::kernel

@@ -1,23 +1,34 @@
-// The reading kernels, in the order they are preferred, and the one place that chooses
-// among them: the first this build has and this processor runs, decided once. Each
+// The reading kernels: one table, in the order they are preferred, and the one place that
+// chooses among them: the first this build has and this processor runs, decided once. Each
 // instruction set's condition stands here alone; code that uses one tests IO_HAS_SSE2 or
-// IO_KERNEL_HAS_*.
-// The build option IO_KERNEL (auto, portable, sse2, avx2, avx512) limits a build to one.
+// IO_KERNEL_HAS_*. The build option IO_KERNEL (auto, or one kernel's name) limits a build to
+// that kernel alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
-// IO_KERNEL_ONLY is set by the build to 1..4 (portable, sse2, avx2, avx512) when one kernel
-// is forced; unset, every kernel the target can have is built.
-#if !defined(IO_KERNEL_ONLY)
-#define IO_KERNEL_ONLY 0
+// With one kernel alone the build defines IO_KERNEL_ONLY and IO_KERNEL_ONLY_<NAME>; without,
+// every kernel the target can have is built.
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_AVX512)
+#define IO_KERNEL_WANTS_AVX512 1
+#endif
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_AVX2)
+#define IO_KERNEL_WANTS_AVX2 1
+#endif
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_SSE2)
+#define IO_KERNEL_WANTS_SSE2 1
+#endif
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_PORTABLE)
+#define IO_KERNEL_WANTS_PORTABLE 1
 #endif
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer
 // uses it too, whatever the kernels).
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
-#if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 2
+#ifdef IO_KERNEL_WANTS_SSE2
 #define IO_KERNEL_HAS_SSE2 1
 #endif
 #endif
@@ -25,11 +36,11 @@
 // The wider kernels are compiled for their instructions alone (a target attribute on each of
 // their functions), whatever the build's baseline, and run only where the processor has them.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 3
+#ifdef IO_KERNEL_WANTS_AVX2
 #define IO_KERNEL_HAS_AVX2 1
 #define IO_KERNEL_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #endif
-#if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 4
+#ifdef IO_KERNEL_WANTS_AVX512
 #define IO_KERNEL_HAS_AVX512 1
 #define IO_KERNEL_AVX512_TARGET \
   __attribute__((               \
@@ -37,33 +48,35 @@
 #endif
 #endif
 
-#if IO_KERNEL_ONLY == 0 || IO_KERNEL_ONLY == 1
+#ifdef IO_KERNEL_WANTS_PORTABLE
 #define IO_KERNEL_HAS_PORTABLE 1
 #endif
 
+#if !defined(IO_KERNEL_HAS_AVX512) && !defined(IO_KERNEL_HAS_AVX2) && \
+    !defined(IO_KERNEL_HAS_SSE2) && !defined(IO_KERNEL_HAS_PORTABLE)
+#error "IO_KERNEL names no kernel that this target has"
+#endif
+
+namespace io::bulk {
+struct Cursor;
+}  // namespace io::bulk
+
 namespace io::kernel {
 
-// Preferred first. `none` is what a forced kernel gives on a processor without it: then
-// nothing is read in bulk, and io::runProgram refuses to run.
-enum class Kind : uint8_t { avx512, avx2, sse2, portable, none };
+// Reads up to `max` plain tokens at c into out, as io/bulk.h says.
+using Read = size_t (*)(bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 
-inline constexpr Kind kAll[] = {Kind::avx512, Kind::avx2, Kind::sse2, Kind::portable};
+struct Kernel {
+  const char* name;  // "avx512", "avx2", "sse2", "portable": as IO_KERNEL names it
+  bool (*runs)();    // whether this processor, with its operating system, runs it
+  Read read;
+};
 
-// The kernel a build has alone, or none when it has every kernel its target can.
-inline constexpr Kind kOnly = IO_KERNEL_ONLY == 1   ? Kind::portable
-                              : IO_KERNEL_ONLY == 2 ? Kind::sse2
-                              : IO_KERNEL_ONLY == 3 ? Kind::avx2
-                              : IO_KERNEL_ONLY == 4 ? Kind::avx512
-                                                    : Kind::none;
+// This build's kernels, the preferred first.
+std::span<const Kernel> all();
 
-// Whether this build has kind k and this processor (with its operating system, for the
-// registers' state) runs it.
-bool runs(Kind k);
-
-// The first of kAll that runs here, or none; decided once.
-Kind chosen();
-
-// "avx512", "avx2", "sse2", "portable", "none".
-const char* name(Kind k);
+// The first of all() that runs here, or nullptr (a build for one kernel alone, on a
+// processor without it); decided once.
+const Kernel* chosen();
 
 }  // namespace io::kernel

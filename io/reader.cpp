@@ -1,5 +1,6 @@
 #include "io/reader.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -28,12 +29,22 @@ std::string quote(std::string_view bytes) {
   return q + "'";
 }
 
-Reader::Reader(std::FILE* file, std::string name, size_t blockSize, kernel::Kind kernel)
+namespace {
+
+// What a reader with no kernel reads in bulk: nothing, so the general path reads every token.
+size_t readNone(bulk::Cursor& /*c*/, int32_t* /*out*/, size_t /*max*/, uint32_t /*lo*/,
+                uint32_t /*hi*/) {
+  return 0;
+}
+
+}  // namespace
+
+Reader::Reader(std::FILE* file, std::string name, size_t blockSize, const kernel::Kernel* kernel)
     : file_(file),
       name_(std::move(name)),
       buf_(blockSize == 0 ? 1 : blockSize),
-      kernel_(kernel::runs(kernel) ? kernel : kernel::Kind::none) {
-  cur_ = end_ = buf_.data();
+      read_(kernel != nullptr && kernel->runs() ? kernel->read : readNone) {
+  cursor_ = {buf_.data(), buf_.data(), buf_.data(), 1, 0, {1, 1}};
 }
 
 UnexpectedToken::UnexpectedToken(std::string where, const std::string& expected, std::string detail,
@@ -64,15 +75,17 @@ void Reader::failExpected(Position at, std::string_view what, std::string detail
   throw UnexpectedToken(located(name_, at), std::string(what), std::move(detail), found);
 }
 
-Position Reader::here() const { return {line_, (cur_ - buf_.data()) - lineStart_ + 1}; }
+Position Reader::here() const {
+  return {cursor_.line, (cursor_.p - cursor_.begin) - cursor_.lineStart + 1};
+}
 
 // To the stream's end, whatever size the system reports for its file (files under /proc
 // report 0).
 bool Reader::refill() {
-  lineStart_ -= end_ - buf_.data();
+  cursor_.lineStart -= cursor_.end - cursor_.begin;
   const size_t got = std::fread(buf_.data(), 1, buf_.size(), file_);
-  cur_ = buf_.data();
-  end_ = cur_ + got;
+  cursor_.p = cursor_.begin;
+  cursor_.end = cursor_.p + got;
   if (got == 0 && std::ferror(file_)) {
     throw InputError(systemFault(name_, "cannot read", errno));
   }
@@ -81,16 +94,16 @@ bool Reader::refill() {
 
 bool Reader::skipSpace() {
   for (;;) {
-    const char* p = cur_;
-    const char* e = end_;
+    const char* p = cursor_.p;
+    const char* e = cursor_.end;
     while (p < e && isSpace(*p)) {
       if (*p == '\n') {
-        ++line_;
-        lineStart_ = (p - buf_.data()) + 1;
+        ++cursor_.line;
+        cursor_.lineStart = (p - cursor_.begin) + 1;
       }
       ++p;
     }
-    cur_ = p;
+    cursor_.p = p;
     if (p < e) return true;
     if (!refill()) return false;
   }
@@ -99,11 +112,11 @@ bool Reader::skipSpace() {
 bool Reader::continueToken() {
   if (preview_.size() < kPreviewMax + 1) {
     size_t room = kPreviewMax + 1 - preview_.size();
-    size_t have = static_cast<size_t>(end_ - tokenBegin_);
+    size_t have = static_cast<size_t>(cursor_.end - tokenBegin_);
     preview_.append(tokenBegin_, have < room ? have : room);
   }
   bool more = refill();
-  tokenBegin_ = cur_;
+  tokenBegin_ = cursor_.p;
   return more;
 }
 
@@ -111,50 +124,50 @@ Position Reader::startToken(std::string_view what) {
   if (!skipSpace()) {
     failExpected(here(), what, ", found end of input", UnexpectedToken::Found::endOfInput);
   }
-  return last_ = here();
+  return cursor_.last = here();
 }
 
 void Reader::failToken(Position at, std::string_view what, std::string_view kind,
                        std::string_view why) {
   // Finish the token, as far as the message quotes it.
-  auto quoted = [&] { return preview_.size() + static_cast<size_t>(cur_ - tokenBegin_); };
+  auto quoted = [&] { return preview_.size() + static_cast<size_t>(cursor_.p - tokenBegin_); };
   for (;;) {
-    while (cur_ < end_ && !isSpace(*cur_) && quoted() <= kPreviewMax) ++cur_;
-    if (cur_ < end_ || quoted() > kPreviewMax || !continueToken()) break;
+    while (cursor_.p < cursor_.end && !isSpace(*cursor_.p) && quoted() <= kPreviewMax) ++cursor_.p;
+    if (cursor_.p < cursor_.end || quoted() > kPreviewMax || !continueToken()) break;
   }
   std::string bytes = preview_;
-  bytes.append(tokenBegin_, static_cast<size_t>(cur_ - tokenBegin_));
+  bytes.append(tokenBegin_, static_cast<size_t>(cursor_.p - tokenBegin_));
   failExpected(at, what, std::string(kind) + ", found " + quote(bytes) + std::string(why),
                UnexpectedToken::Found::token);
 }
 
 int32_t Reader::readInt32(std::string_view what) {
   const Position at = startToken(what);
-  tokenBegin_ = cur_;
+  tokenBegin_ = cursor_.p;
   preview_.clear();
 
   bool negative = false;
-  if (*cur_ == '+' || *cur_ == '-') {
-    negative = *cur_ == '-';
-    ++cur_;
+  if (*cursor_.p == '+' || *cursor_.p == '-') {
+    negative = *cursor_.p == '-';
+    ++cursor_.p;
   }
   // Digits, across blocks if need be; the value saturates just above the 32-bit range.
   constexpr uint64_t kCap = uint64_t{1} << 31;
   uint64_t value = 0;
   bool sawDigit = false;
   for (;;) {
-    const char* p = cur_;
-    const char* e = end_;
+    const char* p = cursor_.p;
+    const char* e = cursor_.end;
     while (p < e && isDigit(*p)) {
       value = value * 10 + static_cast<uint64_t>(*p - '0');
       if (value > kCap) value = kCap + 1;
       ++p;
     }
-    sawDigit = sawDigit || p != cur_;
-    cur_ = p;
+    sawDigit = sawDigit || p != cursor_.p;
+    cursor_.p = p;
     if (p < e || !continueToken()) break;
   }
-  bool ended = cur_ == end_ || isSpace(*cur_);
+  bool ended = cursor_.p == cursor_.end || isSpace(*cursor_.p);
   if (!sawDigit || !ended) failToken(at, what, " (an integer)", "");
   if (value > (negative ? kCap : kCap - 1)) {
     failToken(at, what, " (a 32-bit integer)", ", which is out of range");
@@ -163,28 +176,25 @@ int32_t Reader::readInt32(std::string_view what) {
 }
 
 size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
-  bulk::Cursor c{cur_, buf_.data(), end_, line_, lineStart_, last_};
-  const size_t got =
-      bulk::read(kernel_, c, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
-  cur_ = c.p;
-  line_ = c.line;
-  lineStart_ = c.lineStart;
-  last_ = c.last;
-  return got;
+  assert(0 <= lo && lo <= hi);
+  // At a token boundary, as far as the block shows it.
+  assert(cursor_.p == cursor_.begin || cursor_.p == cursor_.end || isSpace(cursor_.p[-1]) ||
+         isSpace(*cursor_.p));
+  return read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
 }
 
 Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {
   const Position at = startToken(what);
   out.clear();
   for (;;) {
-    const char* p = cur_;
-    const char* e = end_;
+    const char* p = cursor_.p;
+    const char* e = cursor_.end;
     while (p < e && !isSpace(*p)) ++p;
     size_t room = maxLen + 1 - out.size();
-    size_t have = static_cast<size_t>(p - cur_);
-    out.append(cur_, have < room ? have : room);
-    cur_ = p;
-    if (p < e || out.size() > maxLen || !refill()) break;
+    size_t have = static_cast<size_t>(p - cursor_.p);
+    out.append(cursor_.p, have < room ? have : room);
+    cursor_.p = p;
+    if (p < e || !refill()) break;
   }
   return at;
 }

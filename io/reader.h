@@ -48,9 +48,9 @@ class Reader {
   static constexpr size_t kDefaultBlock = size_t{1} << 16;
 
   // `kernel` does the bulk reads: the one chosen for this processor unless a test compares
-  // them (one this processor does not run reads nothing in bulk).
+  // them. With none, or one this processor does not run, nothing is read in bulk.
   Reader(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
-         kernel::Kind kernel = kernel::chosen());
+         const kernel::Kernel* kernel = kernel::chosen());
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -66,14 +66,14 @@ class Reader {
   int32_t readInt32(std::string_view what);
 
   // The next token, of any bytes but whitespace, into `out`: at most maxLen + 1 bytes are
-  // kept, so out.size() > maxLen tells a token that is too long. Returns where it starts.
+  // kept, so out.size() > maxLen tells a token that is too long. The reader then stands after
+  // the whole token. Returns where it starts.
   Position readToken(std::string& out, size_t maxLen, std::string_view what);
 
   // Where the token read last starts.
-  Position lastToken() const { return last_; }
+  Position lastToken() const { return cursor_.last; }
 
   [[noreturn]] void fail(Position at, std::string_view message) const;
-  const std::string& name() const { return name_; }
 
  private:
   Position startToken(std::string_view what);  // skips to the next token; throws at the end
@@ -90,14 +90,10 @@ class Reader {
   std::FILE* file_;
   std::string name_;
   std::vector<char> buf_;
-  const char* cur_;
-  const char* end_;
-  int64_t line_ = 1;
-  int64_t lineStart_ = 0;  // where the current line starts, as an index into the block (maybe < 0)
-  Position last_ = {1, 1};
+  bulk::Cursor cursor_;  // the block in buf_, the place in it, its line and the last token
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped
-  kernel::Kind kernel_;
+  kernel::Read read_;    // the bulk reads
 };
 
 // Quotes the first 40 bytes of a token for a message, escaping control bytes, with "..."

@@ -13,10 +13,10 @@ namespace isosceles {
 
 inline constexpr int32_t kCapacity = int32_t{1} << 20;
 
-extern int32_t n;
+extern int32_t n;  // vertices
 // The colour bits, 1 for 'W' and 0 otherwise, packed 64 to a word: vertex i is bit i % 64 of
 // a[i / 64]. Packed, the whole colouring (128 KiB at capacity) stays in cache under random
-// queries, which halves the time per query against one 32-bit entry per vertex.
+// queries.
 extern uint64_t a[kCapacity / 64];
 extern int32_t sum;     // W vertices
 extern int32_t sum0;    // W vertices at even positions

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/batch.h"
+#include "io/program.h"
 #include "isosceles/counter.h"
 
 namespace isosceles {
@@ -50,8 +50,8 @@ void answerQueries(io::Reader& in, io::Writer& out) {
   fastsolve(readColours(in));
   // In batches: the reader takes the plain tokens in bulk, the counter flips a batch of
   // vertices with its sums in registers, and the answers go out in one loop. A token the
-  // bulk read leaves (unusual, or bad) is read alone, with its message. Counted down in 64
-  // bits, so that the largest q ends without the count passing it.
+  // bulk read leaves (unusual, or bad) is read by the general path, with its message.
+  // Counted down in 64 bits, so that the largest q ends without the count passing it.
   std::vector<int32_t> x(kBatch);
   std::vector<int64_t> answers(kBatch);
   for (int64_t left = q; left > 0;) {

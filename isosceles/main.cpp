@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "io/batch.h"
+#include "io/program.h"
 #include "isosceles/driver.h"
 
 namespace {

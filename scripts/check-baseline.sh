@@ -17,7 +17,7 @@ for binary in "$@"; do
       if (op ~ /^v/ || op ~ /^(pshufb|pmaddubsw|pmulhrsw|palignr|ph(add|sub)|psign|pabs)/ ||
           op ~ /^(pblend|blendv?p|dpp|insertps|extractps|pextr[bdq]|pinsr[bdq]|pm(ax|in)(s[bd]|u[wd])|pmov[sz]x|pmul(dq|ld)|ptest|round[ps][sd]|mpsadbw|packusdw|pcmp(eq|gt)q|phminposuw|movntdqa|pcmp[ei]str|crc32)/ ||
           op ~ /^(popcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx)$/) {
-        if (fn !~ /^io::bulk::(readAvx2|readAvx512|avx512::)/) print fn ": " op
+        if (fn !~ /^io::bulk::read(Avx2|Avx512)\(/) print fn ": " op
       }
     }' | sort -u)
   if [[ -n "$found" ]]; then

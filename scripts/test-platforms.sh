@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Builds the platform presets and runs the whole test suite on each: Windows x86-64 under
-# Wine, Linux Arm64 and s390x under QEMU user mode, Linux x86-64 with clang and libc++.
+# Wine, Linux Arm64 and s390x under QEMU user mode, Linux x86-64 with clang and libc++, and
+# the x86-64 build users get under QEMU on processors without AVX-512 (Haswell) and without
+# AVX (Nehalem), where a build for the kernel they lack must also refuse to run.
 # Prints one line per target; why each skipped test skipped ends that target's log
 # (build/platform-PRESET.log), and a failing target's build or test log is shown. The targets
 # build and test one after another, each with every core.
-# Usage: scripts/test-platforms.sh [PRESET...]   (default: all four)
+# Usage: scripts/test-platforms.sh [PRESET...]   (default: all six)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-if ((${#presets[@]} == 0)); then presets=(windows-x64 linux-arm64 linux-s390x libcxx); fi
+if ((${#presets[@]} == 0)); then
+  presets=(windows-x64 linux-arm64 linux-s390x libcxx linux-x64-haswell linux-x64-nehalem)
+fi
+# The kernel that each emulated x86-64 processor lacks, whose build alone must refuse there.
+declare -A refused=([linux-x64-haswell]=avx512 [linux-x64-nehalem]=avx2)
 status=0
 mkdir -p build
 trap 'scripts/wine-run.sh --stop' EXIT  # Wine's server outlives its last program briefly
@@ -32,6 +38,12 @@ for preset in "${presets[@]}"; do
   retry=()
   if [[ $preset == windows-* ]]; then retry=(--repeat until-pass:2); fi
   if ctest --preset "$preset" -V "${retry[@]}" >>"$log" 2>&1; then result=ok; else result=FAILED; fi
+  if [[ -n ${refused[$preset]:-} ]]; then
+    cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
+    if ! bash scripts/check-refusal.sh "${refused[$preset]}" "$cpu" >>"$log" 2>&1; then
+      result=FAILED
+    fi
+  fi
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
   echo "Skipped:" >>"$log"

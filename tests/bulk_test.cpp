@@ -1,7 +1,7 @@
 // Every reading kernel that this processor runs must take the tokens that the portable kernel
 // takes from the same bytes and stop before the same one. Each is driven as the reader drives
-// it: bulk reads of random length, and after one that takes nothing the next token read by a
-// general step. The transcript of what was read (values, the general tokens with their places,
+// it: bulk reads of random length, and after one that takes nothing the next token read by
+// the general path. The transcript of what was read (values, the general tokens with their places,
 // where each read's last token starts) must be the portable kernel's, and after every read the
 // cursor must stand where the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
@@ -9,8 +9,6 @@
 #include "io/bulk.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,51 +20,22 @@
 #include <vector>
 
 #include "io/kernel.h"
+#include "tests/support.h"
 
 namespace io::kernel {
 // Kernels by name in the tests' messages.
-void PrintTo(Kind k, std::ostream* os) { *os << name(k); }
+void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
 }  // namespace io::kernel
 
 namespace {
 
 using io::bulk::Cursor;
-using io::kernel::Kind;
+using io::kernel::Kernel;
 
-// Kernels that stop only where the portable one stops: those that leave nothing near the
-// block's end to the general path. The others may stop sooner at a token boundary.
-bool stopsWherePortableDoes(Kind k) { return k == Kind::portable || k == Kind::avx512; }
+// The reference, by name: every build has it, even one that reads with another alone.
+const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
 
-// Pages between two that cannot be touched: memory that ends (or starts) where a read
-// beyond it faults.
-class Fenced {
- public:
-  explicit Fenced(size_t bytes) {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_ = (bytes + page - 1) / page * page;
-    void* m = mmap(nullptr, size_ + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
-    map_ = static_cast<char*>(m);
-    mapSize_ = size_ + 2 * page;
-    front_ = map_ + page;
-    if (mprotect(front_, size_, PROT_READ | PROT_WRITE) != 0) {
-      throw std::runtime_error("mprotect failed");
-    }
-  }
-  ~Fenced() { munmap(map_, mapSize_); }
-  Fenced(const Fenced&) = delete;
-  Fenced& operator=(const Fenced&) = delete;
-
-  size_t size() const { return size_; }
-  char* front() const { return front_; }
-  char* back() const { return front_ + size_; }
-
- private:
-  char* map_ = nullptr;
-  size_t mapSize_ = 0;
-  char* front_ = nullptr;
-  size_t size_ = 0;
-};
+using testing_support::Fenced;
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
@@ -152,18 +121,18 @@ int64_t plainValue(const char* t, const char* e, const char* end, const Setting&
   return v >= s.lo && v <= s.hi ? v : -1;
 }
 
-// Drives `kind` over the block [begin, end) as the reader would, checking each read against
+// Drives `kernel` over the block [begin, end) as the reader would, checking each read against
 // the portable kernel from the same cursor and the cursor against the contract. The read
 // lengths come from `seed`. Output goes to the end of `out`, which a write past the read's
 // room reaches.
-Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s, uint32_t seed,
-                 const Fenced& out) {
+Transcript drive(const Kernel& kernel, const char* begin, const char* end, const Setting& s,
+                 uint32_t seed, const Fenced& out) {
   std::mt19937 rng(seed);
   Transcript t;
   Cursor c{begin, begin, end, s.line, s.lineStart, {0, 0}};
   Lines lines(begin, s);
   std::vector<int32_t> want(kMaxRun);
-  const std::string where = std::string(io::kernel::name(kind)) + " at byte ";
+  const std::string where = std::string(kernel.name) + " at byte ";
   for (;;) {
     const size_t most = rng() % 4 == 0 ? kMaxRun : kShortRun;
     const size_t max = 1 + rng() % most;
@@ -171,24 +140,16 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
     Cursor portable = c;
     const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
-    // (The portable kernel by name: every build has it, even one that runs another alone.)
-    const size_t got = kind == Kind::portable ? io::bulk::readPortable(c, o, max, s.lo, s.hi)
-                                              : io::bulk::read(kind, c, o, max, s.lo, s.hi);
+    const size_t got = kernel.read(c, o, max, s.lo, s.hi);
     const std::string at = where + std::to_string(before.p - begin);
 
-    // The same tokens as the portable kernel, or (where allowed) fewer of them.
-    if (stopsWherePortableDoes(kind)) {
-      EXPECT_EQ(got, expected) << at;
-    } else {
-      EXPECT_LE(got, expected) << at;
-    }
+    // The same tokens as the portable kernel, and the cursor where it leaves it.
+    EXPECT_EQ(got, expected) << at;
     for (size_t k = 0; k < got && k < expected; ++k) EXPECT_EQ(o[k], want[k]) << at;
     EXPECT_TRUE(c.begin == begin && c.end == end) << at;
-    if (stopsWherePortableDoes(kind)) {
-      EXPECT_EQ(c.p - begin, portable.p - begin) << at;
-      EXPECT_EQ(c.line, portable.line) << at;
-      EXPECT_EQ(c.lineStart, portable.lineStart) << at;
-    }
+    EXPECT_EQ(c.p - begin, portable.p - begin) << at;
+    EXPECT_EQ(c.line, portable.line) << at;
+    EXPECT_EQ(c.lineStart, portable.lineStart) << at;
     if (got == expected && got > 0) {
       EXPECT_EQ(c.last.line, portable.last.line) << at;
       EXPECT_EQ(c.last.column, portable.last.column) << at;
@@ -224,7 +185,7 @@ Transcript drive(Kind kind, const char* begin, const char* end, const Setting& s
       t.inBulk += got;
       continue;
     }
-    // The general step: past whitespace, then everything up to the next whitespace.
+    // The general path: past whitespace, then everything up to the next whitespace.
     while (c.p < end && io::isSpace(*c.p)) ++c.p;
     if (c.p == end) break;
     lines.advanceTo(c.p, begin);
@@ -268,21 +229,20 @@ Fenced& outputPages() {
   return pages;
 }
 
-// Reads `bytes` with `kind` and with the portable kernel, the block against the fence on
-// the given side, and requires the same transcript. Returns kind's.
-Transcript expectAsPortable(Kind kind, const std::string& bytes, Fence fence, const Setting& s,
-                            uint32_t seed) {
+// Reads `bytes` with `kernel` and with the portable kernel, the block against the fence on
+// the given side, and requires the same transcript. Returns the kernel's.
+Transcript expectAsPortable(const Kernel& kernel, const std::string& bytes, Fence fence,
+                            const Setting& s, uint32_t seed) {
   Fenced& pages = inputPages();
   if (bytes.size() > pages.size()) throw std::runtime_error("input too long for the test");
   char* const begin = fence == Fence::before ? pages.front() : pages.back() - bytes.size();
   std::copy(bytes.begin(), bytes.end(), begin);  // no terminator: the block has its end
   const char* const end = begin + bytes.size();
-  const Transcript want = drive(Kind::portable, begin, end, s, seed, outputPages());
-  Transcript got = drive(kind, begin, end, s, seed, outputPages());
-  const std::string what = std::string(io::kernel::name(kind)) + " on " +
-                           quote(bytes.substr(0, 120)) + (bytes.size() > 120 ? "..." : "") + " (" +
-                           std::to_string(bytes.size()) + " bytes, fence " +
-                           (fence == Fence::before ? "before" : "after") + ", " +
+  const Transcript want = drive(kPortable, begin, end, s, seed, outputPages());
+  Transcript got = drive(kernel, begin, end, s, seed, outputPages());
+  const std::string what = std::string(kernel.name) + " on " + quote(bytes.substr(0, 120)) +
+                           (bytes.size() > 120 ? "..." : "") + " (" + std::to_string(bytes.size()) +
+                           " bytes, fence " + (fence == Fence::before ? "before" : "after") + ", " +
                            std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
   expectSame(got, want, what);
   return got;
@@ -396,13 +356,10 @@ class Tokens {
   Setting s_;
 };
 
-class BulkKernel : public ::testing::TestWithParam<Kind> {
+class BulkKernel : public ::testing::TestWithParam<Kernel> {
  protected:
   void SetUp() override {
-    if (!io::kernel::runs(GetParam())) {
-      GTEST_SKIP() << io::kernel::name(GetParam())
-                   << " is not in this build or this processor lacks its instructions";
-    }
+    if (!GetParam().runs()) GTEST_SKIP() << GetParam().name << ": this processor does not run it";
   }
 };
 
@@ -531,9 +488,9 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(io::kernel::kAll),
-                         [](const ::testing::TestParamInfo<Kind>& p) {
-                           return std::string(io::kernel::name(p.param));
+INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(io::kernel::all()),
+                         [](const ::testing::TestParamInfo<Kernel>& p) {
+                           return std::string(p.param.name);
                          });
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(IsoscelesProgram, RefusesAnOutputThatIsTheInput) {
 }
 
 // The stream behind a full disk, as the program gets it (how a fault and a failed write are
-// reported together is tested in-process, tests/batch_test.cpp).
+// reported together is tested in-process, tests/program_test.cpp).
 TEST(IsoscelesProgram, ReportsAFullDisk) {
   const Scratch s = testing_support::outputToFullDisk("6 2 BBBBBB 1 1");
   if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;

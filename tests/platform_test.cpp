@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <sys/stat.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -52,16 +48,14 @@ TEST(Platform, TellsTheFileBehindAStreamWhateverItsName) {
   EXPECT_FALSE(io::platform::isSameFile(f.get(), (folder.dir / "missing").string().c_str()));
 }
 
-#ifdef __linux__
 // Output that outgrows the writer's block has its space reserved ahead; whatever way the
 // writer goes (flushed, or dropped after a fault), nothing stays reserved past the file's end,
 // and the bytes are the ones written.
 TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
   const Folder folder;
   const auto allocated = [](const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    return std::pair<int64_t, int64_t>{st.st_size, int64_t{st.st_blocks} * 512};
+    return std::pair<int64_t, int64_t>{static_cast<int64_t>(std::filesystem::file_size(path)),
+                                       testing_support::allocatedBytes(path)};
   };
   for (const bool flushed : {true, false}) {
     const std::string path = folder.file(flushed ? "flushed" : "dropped", "");
@@ -75,6 +69,7 @@ TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
         out.putLine(100000000000 + lines);
       std::fflush(f.get());
       const auto [size, blocks] = allocated(path);
+      if (blocks < 0) GTEST_SKIP() << "the system does not tell the space a file has";
       if (blocks <= size) GTEST_SKIP() << "the file system reserves no space ahead here";
       if (flushed) out.flush();
     }
@@ -88,6 +83,5 @@ TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
     EXPECT_EQ(text.substr(text.size() - 13), std::to_string(100000000000 + lines - 1) + "\n");
   }
 }
-#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,21 +15,20 @@
 #include "tests/support.h"
 
 namespace io::kernel {
-void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }
+void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 }  // namespace io::kernel
 
 namespace {
 
-using io::kernel::Kind;
+using io::kernel::Kernel;
 
-// Each test runs on every kernel; those this build lacks or this processor does not run are
+// Each test runs on every kernel of the build; those this processor does not run are
 // skipped, with the reason.
-class Kernel : public testing::TestWithParam<Kind> {
+class Kernels : public testing::TestWithParam<Kernel> {
  protected:
   void SetUp() override {
-    if (!io::kernel::runs(GetParam())) {
-      GTEST_SKIP() << "the " << io::kernel::name(GetParam())
-                   << " kernel: not in this build, or this processor does not run it";
+    if (!GetParam().runs()) {
+      GTEST_SKIP() << "the " << GetParam().name << " kernel: this processor does not run it";
     }
   }
 };
@@ -54,9 +54,9 @@ std::FILE* fileWith(const std::string& bytes) {
 
 // Runs step(reader, transcript) until the reader throws; its message ends the transcript.
 template <class Step>
-Transcript transcribe(const std::string& bytes, size_t block, Kind kind, Step&& step) {
+Transcript transcribe(const std::string& bytes, size_t block, const Kernel* kernel, Step&& step) {
   const testing_support::File f(fileWith(bytes));
-  io::Reader in(f.get(), "in.txt", block, kind);
+  io::Reader in(f.get(), "in.txt", block, kernel);
   Transcript t;
   try {
     for (;;) step(in, t);
@@ -75,12 +75,12 @@ Transcript readOneByOne(const std::string& bytes, size_t block) {
 }
 
 // In bulk batches of random length, of numbers in lo..hi, each number the bulk path leaves
-// read alone by readInt32, as the programs read. The bulk path tells where the last number of
-// a batch starts only. Adds to `bulk` the numbers read in bulk.
-Transcript readInBulk(const std::string& bytes, size_t block, Kind kind, int32_t lo, int32_t hi,
-                      std::mt19937& rng, size_t& bulk) {
+// read by the general path (readInt32), as the programs read. The bulk path tells where the
+// last number of a batch starts only. Adds to `bulk` the numbers read in bulk.
+Transcript readInBulk(const std::string& bytes, size_t block, const Kernel& kernel, int32_t lo,
+                      int32_t hi, std::mt19937& rng, size_t& bulk) {
   std::vector<int32_t> values(70);
-  return transcribe(bytes, block, kind, [&](io::Reader& in, Transcript& t) {
+  return transcribe(bytes, block, &kernel, [&](io::Reader& in, Transcript& t) {
     const size_t max = 1 + rng() % values.size();
     const size_t got = in.readInt32s(values.data(), max, lo, hi);
     EXPECT_LE(got, max);
@@ -129,8 +129,8 @@ std::string randomSpace(std::mt19937& rng) {
   return kSpaces[rng() % (sizeof kSpaces / sizeof kSpaces[0])];
 }
 
-TEST_P(Kernel, AgreesWithTheGeneralPathOnRandomTokens) {
-  const Kind kind = GetParam();
+TEST_P(Kernels, AgreesWithTheGeneralPathOnRandomTokens) {
+  const Kernel& kernel = GetParam();
   std::mt19937 rng(2024);
   size_t bulk = 0;
   for (int round = 0; round < 1000; ++round) {  // fuzz_reader goes further
@@ -146,9 +146,9 @@ TEST_P(Kernel, AgreesWithTheGeneralPathOnRandomTokens) {
     const size_t block = 80 + rng() % 300;
     for (const int32_t hi : {1000, INT32_MAX}) {
       SCOPED_TRACE(testing::Message() << "hi " << hi);
-      expectSame(readInBulk(input, io::Reader::kDefaultBlock, kind, 1, hi, rng, bulk), general,
+      expectSame(readInBulk(input, io::Reader::kDefaultBlock, kernel, 1, hi, rng, bulk), general,
                  input);
-      expectSame(readInBulk(input, block, kind, 0, hi, rng, bulk), general, input);
+      expectSame(readInBulk(input, block, kernel, 0, hi, rng, bulk), general, input);
     }
   }
   EXPECT_GT(bulk, size_t{2000});  // the bulk path did take plain numbers
@@ -156,7 +156,7 @@ TEST_P(Kernel, AgreesWithTheGeneralPathOnRandomTokens) {
 
 // Plain numbers as the generators write them, across every offset of a block edge: the bulk
 // path leaves what it cannot see whole to the others, which must carry on from there.
-TEST_P(Kernel, ReadsAcrossEveryBlockEdge) {
+TEST_P(Kernels, ReadsAcrossEveryBlockEdge) {
   std::mt19937 rng(7);
   for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
     std::string input;
@@ -170,10 +170,42 @@ TEST_P(Kernel, ReadsAcrossEveryBlockEdge) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Kernel, testing::ValuesIn(io::kernel::kAll),
-                         [](const testing::TestParamInfo<Kind>& kind) {
-                           return std::string(io::kernel::name(kind.param));
+INSTANTIATE_TEST_SUITE_P(Reader, Kernels, testing::ValuesIn(io::kernel::all()),
+                         [](const testing::TestParamInfo<Kernel>& kernel) {
+                           return std::string(kernel.param.name);
                          });
+
+// A reader with no kernel, as a build for one kernel alone has on a processor without it,
+// reads nothing in bulk and every number by its general path.
+TEST(KernelChoice, AReaderWithNoKernelReadsEveryNumberAlone) {
+  const std::string input = "1 22 333\n4444 55555 ";
+  const testing_support::File f(fileWith(input));
+  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, nullptr);
+  std::vector<int32_t> values(8);
+  std::vector<int32_t> read;
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(in.readInt32s(values.data(), values.size(), 0, INT32_MAX), 0u);
+    read.push_back(in.readInt32("a number"));
+  }
+  EXPECT_EQ(read, (std::vector<int32_t>{1, 22, 333, 4444, 55555}));
+  EXPECT_EQ(in.lastToken().line, 2);
+  EXPECT_EQ(in.lastToken().column, 6);
+}
+
+// The choice on a processor whose kernel the environment names (the platform targets that
+// run on emulated processors): the first kernel of the table that runs there, none of those
+// before it running.
+TEST(KernelChoice, FallsToTheFirstKernelThisProcessorRuns) {
+  const char* const want = std::getenv("IO_EXPECTED_KERNEL");
+  if (want == nullptr) GTEST_SKIP() << "IO_EXPECTED_KERNEL names no kernel for this processor";
+  const Kernel* const got = io::kernel::chosen();
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got->name, want);
+  for (const Kernel& k : io::kernel::all()) {
+    if (&k == got) break;
+    EXPECT_FALSE(k.runs()) << k.name << " is preferred and runs here";
+  }
+}
 
 // Tokens of any bytes but whitespace, long and short, read whole whatever block edges
 // they cross, with the places the one-byte blocks give.

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include "tests/support.h"
 
@@ -121,17 +118,20 @@ TEST(Reader, QuotesOnlyTheStartOfAHugeBadToken) {
                          std::string(40, '9') + "...', which is out of range");
 }
 
+// A token longer than the limit keeps one byte beyond it, and the reader stands after the
+// whole token, whatever block edges the rest of it crosses.
 TEST(Reader, KeepsAtMostOneByteBeyondTheTokenLimit) {
-  for (size_t block : {size_t{2}, size_t{7}, io::Reader::kDefaultBlock}) {
-    File f = fileWith("abcdef gh");
+  for (size_t block : {size_t{2}, size_t{4}, size_t{7}, io::Reader::kDefaultBlock}) {
+    File f = fileWith("abcdefghij 7");
     io::Reader r(f.get(), "in.txt", block);
     std::string s;
-    r.readToken(s, 4, "a word");
-    EXPECT_EQ(s, "abcde");
+    r.readToken(s, 2, "a word");
+    EXPECT_EQ(s, "abc") << block;
+    EXPECT_EQ(r.readInt32("a number"), 7) << block;
+    EXPECT_EQ(r.lastToken().column, 12) << block;
   }
 }
 
-#ifndef _WIN32
 // A file that another process cuts shorter while it is read: every number read is one of the
 // bytes read, which are the file's at the time each block was read, and the read ends at
 // the end of what was read, wherever the cut falls (before, inside or after the block that
@@ -150,7 +150,7 @@ TEST(Reader, ReadsAFileThatShrinksAsTheBytesItGot) {
     std::vector<int32_t> got;
     try {
       for (; got.size() < 100;) got.push_back(r.readInt32("x"));
-      ASSERT_EQ(ftruncate(fileno(f.get()), static_cast<off_t>(cut)), 0);
+      ASSERT_TRUE(testing_support::truncateFile(f.get(), cut));
       for (;;) got.push_back(r.readInt32("x"));
     } catch (const io::InputError& e) {
       EXPECT_NE(std::string(e.what()).find("found end of input"), std::string::npos) << e.what();
@@ -166,20 +166,24 @@ TEST(Reader, ReadsAFileThatShrinksAsTheBytesItGot) {
   }
 }
 
-#ifdef __linux__
 // Files under /proc report a size of 0 and still hold bytes: the read goes to the stream's
 // end, not to the size.
 TEST(Reader, ReadsAFileWhoseSizeSaysNothing) {
   File f(std::fopen("/proc/self/stat", "r"));
   if (f == nullptr) GTEST_SKIP() << "no /proc/self/stat to read";
   io::Reader r(f.get(), "stat");
-  EXPECT_EQ(r.readInt32("the process id"), static_cast<int32_t>(getpid()));
-  std::string name;
-  r.readToken(name, 100, "the program's name");
-  EXPECT_EQ(name.front(), '(');
+  EXPECT_GT(r.readInt32("the process id"), 0);
+  std::string token;
+  r.readToken(token, 100, "the program's name");
+  EXPECT_EQ(token.front(), '(');
+  int fields = 2;
+  try {
+    for (;; ++fields) r.readToken(token, 100, "a field");
+  } catch (const io::UnexpectedToken& e) {
+    EXPECT_TRUE(e.atEnd()) << e.what();
+  }
+  EXPECT_GE(fields, 40);  // the file holds 52 fields
 }
-#endif
-#endif
 
 TEST(Reader, ReportsAFileThatCannotBeRead) {
 #ifdef _WIN32

@@ -1,7 +1,13 @@
 #include "tests/support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +97,62 @@ std::FILE* tempFile() {
   std::FILE* f = std::fopen(path.c_str(), "w+b");
   std::remove(path.c_str());  // the open stream keeps the file until it is closed
   return f;
+#endif
+}
+
+#ifdef _WIN32
+Fenced::Fenced(size_t bytes) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  size_ = (bytes + page - 1) / page * page;
+  mapSize_ = size_ + 2 * page;
+  void* m = VirtualAlloc(nullptr, mapSize_, MEM_RESERVE, PAGE_NOACCESS);
+  if (m == nullptr) throw std::runtime_error("VirtualAlloc failed");
+  map_ = static_cast<char*>(m);
+  front_ = map_ + page;
+  if (VirtualAlloc(front_, size_, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    VirtualFree(map_, 0, MEM_RELEASE);
+    throw std::runtime_error("VirtualAlloc failed");
+  }
+}
+
+Fenced::~Fenced() { VirtualFree(map_, 0, MEM_RELEASE); }
+#else
+Fenced::Fenced(size_t bytes) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_ = (bytes + page - 1) / page * page;
+  mapSize_ = size_ + 2 * page;
+  void* m = mmap(nullptr, mapSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
+  map_ = static_cast<char*>(m);
+  front_ = map_ + page;
+  if (mprotect(front_, size_, PROT_READ | PROT_WRITE) != 0) {
+    munmap(map_, mapSize_);
+    throw std::runtime_error("mprotect failed");
+  }
+}
+
+Fenced::~Fenced() { munmap(map_, mapSize_); }
+#endif
+
+bool truncateFile(std::FILE* f, uint64_t size) {
+  std::fflush(f);
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
+#else
+  return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+int64_t allocatedBytes(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return -1;  // the C runtime's stat has no block count
+#else
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return int64_t{st.st_blocks} * 512;
 #endif
 }
 

@@ -4,13 +4,14 @@
 // line ends, and which kinds of run a platform cannot make.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "io/batch.h"
+#include "io/program.h"
 
 namespace testing_support {
 
@@ -37,6 +38,13 @@ std::string newScratchFolder();
 // named at random, as the names tmpfile picks collide between processes under Wine.
 std::FILE* tempFile();
 
+// Cuts the file that f is open on to `size` bytes, as another process might while it is
+// read; false when the system refuses.
+bool truncateFile(std::FILE* f, uint64_t size);
+
+// The bytes that the file at `path` has on its disk, or -1 where the system does not tell.
+int64_t allocatedBytes(const std::string& path);
+
 // `lines` as a text-mode stream writes them: on Windows each "\n" reaches the file as CR LF.
 std::string asText(std::string_view lines);
 
@@ -47,6 +55,26 @@ RunResult runCoreFailingOutput(io::Core core, std::string_view input);
 
 // A stream open for reading only: every write to it fails (close it with fclose).
 std::FILE* unwritableStream();
+
+// Pages between two that cannot be touched: memory that ends (or starts) where a read or a
+// write beyond it faults.
+class Fenced {
+ public:
+  explicit Fenced(size_t bytes);  // rounded up to whole pages
+  ~Fenced();
+  Fenced(const Fenced&) = delete;
+  Fenced& operator=(const Fenced&) = delete;
+
+  size_t size() const { return size_; }
+  char* front() const { return front_; }
+  char* back() const { return front_ + size_; }
+
+ private:
+  char* map_ = nullptr;
+  size_t mapSize_ = 0;
+  char* front_ = nullptr;
+  size_t size_ = 0;
+};
 
 enum class Link { none, symbolic, hard };
 

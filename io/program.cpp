@@ -1,4 +1,4 @@
-#include "io/batch.h"
+#include "io/program.h"
 
 #include <cerrno>
 #include <string>
@@ -8,11 +8,22 @@
 
 namespace io {
 
+namespace {
+
+// Writes `line` and a line end to err, and flushes it.
 void report(std::FILE* err, const char* line) {
   std::fputs(line, err);
   std::fputc('\n', err);
   std::fflush(err);
 }
+
+void reportFile(const char* name, const char* action, int errnum) {
+  report(stderr, systemFault(name, action, errnum).c_str());
+}
+
+}  // namespace
+
+void reportFault(std::FILE* err, const char* line) { report(err, line); }
 
 void reportFault(Writer& out, std::FILE* err, const char* line) {
   std::string lost;
@@ -27,14 +38,11 @@ void reportFault(Writer& out, std::FILE* err, const char* line) {
   if (!lost.empty()) report(err, lost.c_str());
 }
 
-static void reportFile(const char* name, const char* action, int errnum) {
-  report(stderr, systemFault(name, action, errnum).c_str());
-}
-
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
                Core core) {
-  if (kernel::chosen() == kernel::Kind::none) {
-    report(stderr, (std::string("this build reads with the ") + kernel::name(kernel::kOnly) +
+  // Only a build for one kernel alone can have none that runs here.
+  if (kernel::chosen() == nullptr) {
+    report(stderr, (std::string("this build reads with the ") + kernel::all().front().name +
                     " kernel alone, which this processor does not run")
                        .c_str());
     return 1;

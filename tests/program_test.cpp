@@ -3,16 +3,32 @@
 // at its end, and memory that runs out. (That the answers before a fault reach the file is
 // tested with isosceles, which has such answers; what io::runProgram does with the files, end
 // to end in tests/isosceles_program_test.cpp.)
-#include "io/batch.h"
+#include "io/program.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "tests/support.h"
+
+// Allocations of exactly failSize bytes fail while it is not 0: in guard only the reader's
+// and the writer's blocks have their sizes.
+namespace {
+size_t failSize = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  if (size == failSize && size != 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t /*size*/) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,6 +104,27 @@ TEST(Guard, ReportsRunningOutOfMemory) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "4\n");
   EXPECT_EQ(r.err, "out of memory\n");
+}
+
+// No room for the reader's or the writer's block, before any work: the same line and status,
+// and nothing written.
+size_t blockToFail = 0;
+
+int answersWithoutRoom(std::FILE* in, std::FILE* out, std::FILE* err) {
+  failSize = blockToFail;
+  const int status = answersOnly(in, out, err);
+  failSize = 0;
+  return status;
+}
+
+TEST(Guard, ReportsNoRoomForItsBlocks) {
+  for (const size_t block : {io::Reader::kDefaultBlock, io::Writer::kDefaultBlock}) {
+    blockToFail = block;
+    const RunResult r = testing_support::runCore(answersWithoutRoom, "");
+    EXPECT_EQ(r.status, 1) << block;
+    EXPECT_EQ(r.out, "") << block;
+    EXPECT_EQ(r.err, "out of memory\n") << block;
+  }
 }
 
 }  // namespace

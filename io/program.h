@@ -22,28 +22,31 @@ using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
                Core core);
 
-// Writes `line` and a line end to err, and flushes it.
-void report(std::FILE* err, const char* line);
-
 // A fault ends the work: the answers so far reach the file first (unless writing them is what
 // failed), then `line` is reported, and a flush that fails as a second line.
 void reportFault(Writer& out, std::FILE* err, const char* line);
+// A fault before there is a writer: `line` alone.
+void reportFault(std::FILE* err, const char* line);
 
 // Runs work(reader, writer) on a Reader of `in` and a Writer of `out`, whose names are what
 // messages call the two files, then flushes the writer. Returns 0, or 1 after a fault.
 template <class Work>
 int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName, std::FILE* err,
           Work&& work) {
-  Reader reader(in, inName);
-  Writer writer(out, outName);
   try {
-    work(reader, writer);
-    writer.flush();
-    return 0;
-  } catch (const Fault& e) {
-    reportFault(writer, err, e.what());
-  } catch (const std::bad_alloc&) {
-    reportFault(writer, err, kOutOfMemory);
+    Writer writer(out, outName);
+    try {
+      Reader reader(in, inName);
+      work(reader, writer);
+      writer.flush();
+      return 0;
+    } catch (const Fault& e) {
+      reportFault(writer, err, e.what());
+    } catch (const std::bad_alloc&) {
+      reportFault(writer, err, kOutOfMemory);
+    }
+  } catch (const std::bad_alloc&) {  // no room for the writer's block: nothing was written
+    reportFault(err, kOutOfMemory);
   }
   return 1;
 }
