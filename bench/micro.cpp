@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ namespace {
 
 constexpr size_t kTokens = size_t{1} << 20;
 constexpr size_t kBatch = 4096;  // queries the isosceles driver takes at a time
+
+// The places of io::kernel::kAll, the argument that names a kernel.
+std::vector<int64_t> kernelPlaces() {
+  return benchmark::CreateDenseRange(0, static_cast<int64_t>(std::size(io::kernel::kAll)) - 1, 1);
+}
+
+// The names of io::kernel::kAll in order, comma-separated: the list the bench driver times.
+std::string kernelNames() {
+  std::string names;
+  for (const io::kernel::Kind k : io::kernel::kAll) {
+    if (!names.empty()) names += ',';
+    names += io::kernel::name(k);
+  }
+  return names;
+}
 
 // Loads a random colouring of n vertices; returns kTokens random vertices to flip.
 std::vector<int32_t> loadRandomColouring(int32_t n) {
@@ -100,10 +116,11 @@ void BM_readInt32(benchmark::State& state) {
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
 // The same tokens read in bulk, in batches of kBatch, by a kernel (its place in
-// io::kernel::kAll: 0 avx512, 1 avx2, 2 sse2, 3 portable), as the programs read them.
+// io::kernel::kAll, named in the label), as the programs read them.
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
   const io::kernel::Kind kind = io::kernel::kAll[state.range(1)];
+  state.SetLabel(io::kernel::name(kind));
   if (!io::kernel::runs(kind)) {
     state.SkipWithError("the kernel does not run here");
     return;
@@ -129,7 +146,7 @@ void BM_readInt32s(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, {0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, kernelPlaces(), {0, 1, 2}});
 
 // Inputs of kTokens numbers for the bulk kernels: 0 numbers below 2^31 (mostly nine and ten
 // digits), sixteen a line; 1 numbers in 1..2^20, one a line.
@@ -148,9 +165,9 @@ std::string bulkInput(int64_t shape) {
   return bytes;
 }
 
-// The input of bulkInput(shape) read from memory by kernel `kind` (the order of
-// io::kernel::kAll) in batches of kBatch, as the reader calls it; a token a kernel
-// leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
+// The input of bulkInput(shape) read from memory by a kernel (its place in
+// io::kernel::kAll, named in the label) in batches of kBatch, as the reader calls it; a token a
+// kernel leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
 void BM_bulk(benchmark::State& state) {
   const int64_t shape = state.range(0);
   const io::kernel::Kind kind = io::kernel::kAll[state.range(1)];
@@ -187,7 +204,7 @@ void BM_bulk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
+BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, kernelPlaces()});
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
@@ -335,6 +352,7 @@ BENCHMARK(BM_onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("kernel", io::kernel::name(io::kernel::chosen()));
+  benchmark::AddCustomContext("kernels", kernelNames());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
