@@ -487,9 +487,371 @@ def scaling_svg(path, sizes, lines):
         f.write("\n".join(out) + "\n")
 
 
+# The sections of a run -----------------------------------------------------------------
+
+N_TRI, Q_TRI = 1 << 20, 10_000_000
+N_GCD = 10_000_000
+N_GIVE_UP = 8_000_000
+N_BIG = 50_000_000
+SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
+
+
+class Kernels:
+    """The kernel list, the builds of those that run here, why the others are not here, and
+    the baseline: avx512, or the first kernel that runs."""
+
+    def __init__(self, names, builds, absent):
+        self.names = names
+        self.builds = builds
+        self.absent = absent
+        self.base = "avx512" if "avx512" in builds else next(iter(builds))
+
+    def missing(self, k):
+        """Why kernel k's figures are not here, or None."""
+        if k not in self.names:
+            return f"{k} is not in the kernel list ({', '.join(self.names)})"
+        if k not in self.builds:
+            return f"the {k} build: {self.absent[k]}"
+        return None
+
+    def bulk_name(self, k, shape=0):
+        """micro_bench's BM_bulk of kernel k."""
+        return f"BM_bulk/{shape}/{self.names.index(k)}"
+
+
+def prepare_kernels(b, root):
+    """Prints the machine; builds the kernels of micro_bench's list. Returns the Kernels and
+    micro_bench's reading rates and times per number."""
+    chosen, names, rates, per_number = reading(b.build)
+    print(f"Machine: {machine()}; the reader's {chosen} kernel")
+    print(f"Building the headline programs with each kernel alone ({', '.join(names)}) in "
+          f"{root} ...", flush=True)
+    builds, absent = kernel_builds(b, names, root)
+    for k, why in absent.items():
+        print(f"  skipped {k}: {why}")
+    if not builds:
+        sys.exit("bench: no kernel build runs here")
+    kn = Kernels(names, builds, absent)
+    if kn.base != "avx512":
+        print(f"  the baseline is the {kn.base} build, the first kernel that runs here: "
+              f"{kn.missing('avx512')}")
+    return kn, rates, per_number
+
+
+def headline_inputs(b):
+    """The inputs of the headline programs by key: "tri" and "gcd", each also as people
+    write files ("tri crlf", "gcd double", ...), and the numbers that every bulk read leaves
+    to the general path ("signed", "zeros")."""
+    print(f"Generating inputs in {b.data} (once) ...", flush=True)
+    inputs = {"tri": b.triangles(N_TRI, Q_TRI), "gcd": b.gcd(N_GCD)}
+    for sep in SEPARATORS:
+        inputs[f"tri {sep}"] = b.triangles(N_TRI, Q_TRI, sep=sep)
+        inputs[f"gcd {sep}"] = b.gcd(N_GCD, sep=sep)
+    inputs["signed"] = b.gcd_signed(N_GIVE_UP)
+    inputs["zeros"] = b.gcd_zeros(N_GIVE_UP)
+    return inputs
+
+
+def yardsticks(b, inputs):
+    """The headline programs against the byte floor and the stream baseline: (table rows,
+    {name: time, floor ratio of each series, peak}). The floor targets are judged on the
+    median of three independent series; the stream baseline, information only, runs in the
+    first."""
+    series = 1 if b.quick else 3
+    print(f"Timing against the byte floor ({series} series of {b.rounds} alternated rounds) "
+          f"and the stream baseline (the first series) ...", flush=True)
+    tri = ("triangles.in", "triangles", Q_TRI + 3)
+    gcd = ("gcd.in", "gcd", N_GCD + 1)
+    cases = [("isosceles", ISOSCELES, "tri", tri, "n = 2^20, q = 10^7"),
+             ("dropone_linear", LINEAR, "gcd", gcd, "n = 10^7"),
+             ("dropone_linear_nolast", "dropone/dropone_linear_nolast", "gcd", gcd, "n = 10^7")]
+    for sep, label in SEPARATORS.items():
+        cases.append((f"isosceles {sep}", ISOSCELES, f"tri {sep}", tri, f"q = 10^7, {label}"))
+        cases.append((f"dropone_linear {sep}", LINEAR, f"gcd {sep}", gcd, f"n = 10^7, {label}"))
+    measured = {name: [] for name, *_ in cases}
+    for s in range(series):
+        for name, program, key, (in_name, mode, _), _ in cases:
+            if s == 0 or name != "dropone_linear_nolast":
+                measured[name].append(b.compare(program, inputs[key], in_name,
+                                                output_name(in_name), mode, b.rounds,
+                                                stream=s == 0))
+    rows = []
+    results = {}
+    for name, _, key, (_, _, tokens), size in cases:
+        first = measured[name][0]["runs"]
+        program_runs = [r for m in measured[name] for r in m["runs"]["program"]]
+        floor_runs = [r for m in measured[name] for r in m["runs"]["floor"]]
+        floors = [ratio(m["runs"]["program"], m["runs"]["floor"]) for m in measured[name]]
+        t = median(walls(program_runs))
+        vs_stream = ratio(first["stream"], first["program"])
+        input_mib = os.path.getsize(inputs[key]) / MIB
+        results[name] = {"time": t, "floors": floors, "peak": peak(program_runs)}
+        rows.append([name, size, f"{input_mib:.0f} MiB", ms(t), f"{input_mib / t:.0f}",
+                     f"{t / tokens * 1e9:.1f}", f"{vs_stream:.2f}x faster",
+                     f"{median(floors):.2f}x", mib(peak(program_runs))])
+        tf = median(walls(floor_runs))
+        ts = median(walls(first["stream"]))
+        rows.append(["  byte floor", "same bytes", "", ms(tf), f"{input_mib / tf:.0f}",
+                     f"{tf / tokens * 1e9:.1f}", "", "", mib(peak(floor_runs))])
+        rows.append(["  stream baseline", "same tokens", "", ms(ts), f"{input_mib / ts:.0f}",
+                     f"{ts / tokens * 1e9:.1f}", "", "", mib(peak(first["stream"]))])
+    return rows, results
+
+
+def exhaustive(b):
+    """The exhaustive reference, long enough to take seconds, at sizes enough to show its
+    growth: (table rows, [(n, median seconds)])."""
+    sizes = [10_000, 20_000] if b.quick else [10_000, 20_000, 40_000]
+    runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in sizes], 3)
+    rows, times = [], []
+    for n, r in zip(sizes, runs):
+        t = median(walls(r))
+        times.append((n, t))
+        rows.append(["dropone_exhaustive", f"n = {n:,}",
+                     f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB", ms(t), "",
+                     f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(r))])
+    return rows, times
+
+
+def side_by_side(b, kn, per_number, inputs):
+    """Every kernel build on every headline input in the same alternated rounds; prints the
+    tables and returns {(kernel, input key): runs}."""
+    print(f"The kernel builds side by side ({b.rounds} alternated rounds) ...", flush=True)
+    cases = [(key, ISOSCELES if key.startswith("tri") else LINEAR, path,
+              "triangles.in" if key.startswith("tri") else "gcd.in")
+             for key, path in inputs.items()]
+    kr = kernel_runs(b, kn.builds, cases)
+    base = kn.base
+    print()
+    print("One build per kernel, that kernel alone (median wall time; ratios are medians of "
+          "the per-round ratios; BM_bulk/0 is micro_bench's time per number, 16 a line):")
+    print()
+    rows = []
+    for k in kn.builds:
+        vs = lambda key: f"{ratio(kr[(k, key)], kr[(base, key)]):.2f}x"
+        of_lf = lambda key, sep: f"{ratio(kr[(k, f'{key} {sep}')], kr[(k, key)]):.2f}x"
+        bulk = per_number.get(kn.bulk_name(k))
+        rows.append([k, ms(median(walls(kr[(k, "gcd")]))), vs("gcd"),
+                     ms(median(walls(kr[(k, "tri")]))), vs("tri"),
+                     of_lf("gcd", "crlf"), of_lf("gcd", "double"),
+                     of_lf("tri", "crlf"), of_lf("tri", "double"),
+                     "" if bulk is None else f"{bulk * 1e9:.2f} ns"])
+    table(["kernel", "dropone_linear", f"vs {base}", "isosceles", f"vs {base}",
+           "dropone_linear CR LF / LF", "doubled / LF", "isosceles CR LF / LF", "doubled / LF",
+           "BM_bulk/0"], rows)
+    print(f"dropone_linear of each build on {N_GIVE_UP:,} numbers that every bulk read leaves "
+          "to the general path (16 a line):")
+    print()
+    rows = []
+    for k in kn.builds:
+        row = [k]
+        for key in ("signed", "zeros"):
+            row.append(ms(median(walls(kr[(k, key)]))))
+            row.append(f"{ratio(kr[(k, key)], kr[('portable', key)]):.2f}x"
+                       if "portable" in kn.builds else "")
+        rows.append(row)
+    table(["kernel", "signed (+123)", "vs portable", "leading zeros (12 to 14 characters)",
+           "vs portable"], rows)
+    return kr
+
+
+def scaling(b):
+    """Both headline programs at growing sizes; prints the table and the fits. Returns the
+    sizes, the net ns per token of each ((size, isosceles, dropone_linear)), and the peaks
+    of each program at each size."""
+    sizes = [100_000, 1_000_000, 10_000_000] if b.quick else \
+        [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
+    print("Scaling (median wall time; 'net' takes away the start-up: for isosceles the load of "
+          "n = 2^20 with no query, for dropone_linear a run on n = 2):", flush=True)
+    print()
+    # Every size, and the start-up, in each round, so that a slow spell of the machine
+    # falls on all of them alike.
+    cases = [(ISOSCELES, b.triangles(N_TRI, q), "triangles.in") for q in [0] + sizes] + \
+        [(LINEAR, b.gcd(n), "gcd.in") for n in [2] + sizes]
+    runs = b.alternate(cases, 2 * b.rounds)
+    times = [median(walls(r)) for r in runs]
+    peaks = [peak(r) for r in runs]
+    half = len(sizes) + 1
+    start_t, start_g = times[0], times[half]
+    rows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
+    plot = []
+    for i, size in enumerate(sizes):
+        tt, tg = times[1 + i], times[half + 1 + i]
+        net_t, net_g = (tt - start_t) / size * 1e9, (tg - start_g) / size * 1e9
+        plot.append((size, net_t, net_g))
+        rows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peaks[1 + i]),
+                     ms(tg), f"{net_g:.1f}", mib(peaks[half + 1 + i])])
+    table(["queries / numbers", "isosceles", "net ns/query", "peak", "dropone_linear",
+           "net ns/number", "peak"], rows)
+    for name, at in (("isosceles", times[1:half]), ("dropone_linear", times[half + 1:])):
+        a, slope = fit(list(zip(sizes, at)))
+        print(f"{name}: least-squares fit over the sizes: {ms(a)} + {slope * 1e9:.1f} ns per "
+              "token")
+    print()
+    return {"sizes": sizes, "plot": plot,
+            "isosceles peaks": peaks[1:half], "dropone_linear peaks": peaks[half + 1:]}
+
+
+def big_run(b):
+    """One run of dropone_linear far beyond the other sizes, for its peak memory."""
+    print(f"dropone_linear on {N_BIG:,} numbers (one run, after a warm-up) ...", flush=True)
+    runs = b.alternate([(LINEAR, b.gcd(N_BIG), "gcd.in")], 1)[0]
+    t = median(walls(runs))
+    print(f"  {ms(t)}, {t / N_BIG * 1e9:.1f} ns/number, peak {mib(peak(runs))}")
+    print()
+    return peak(runs)
+
+
+def worst_cases(b, inputs):
+    """The one-pass method's worst cases against ordinary input of the same count; prints
+    the table. Returns [(name, ratio to ordinary)] and the peaks."""
+    print(f"dropone_linear on its worst cases, n = 10^7 ({b.rounds} alternated rounds):",
+          flush=True)
+    print()
+    worst = [("ordinary input", inputs["gcd"]),
+             ("31 prefix divisor changes", b.gcd_changing(N_GCD)),
+             ("the Fibonacci pair around zeros", b.gcd_fibonacci(N_GCD))]
+    runs = b.alternate([(LINEAR, path, "gcd.in") for _, path in worst], b.rounds)
+    ratios = []
+    rows = []
+    for i, ((name, path), r) in enumerate(zip(worst, runs)):
+        t = median(walls(r))
+        against = ratio(r, runs[0])
+        if i > 0:
+            ratios.append((name, against))
+        rows.append([name, f"{os.path.getsize(path) / MIB:.0f} MiB", ms(t),
+                     f"{t / N_GCD * 1e9:.1f}", "" if i == 0 else f"{against:.2f}x",
+                     mib(peak(r))])
+    table(["input", "size", "median wall", "ns/number", "vs ordinary", "peak"], rows)
+    return ratios, [peak(r) for r in runs]
+
+
+def nolast_pair(b, inputs):
+    """dropone_linear_nolast over dropone_linear, side by side in each round, so that a slow
+    spell of the machine falls on both."""
+    pair = b.alternate([(LINEAR, inputs["gcd"], "gcd.in"),
+                        ("dropone/dropone_linear_nolast", inputs["gcd"], "gcd.in")], b.rounds)
+    nolast = ratio(pair[1], pair[0])
+    print(f"dropone_linear_nolast against dropone_linear (side by side in each round): "
+          f"{(nolast - 1) * 100:+.1f} %")
+    print()
+    return nolast
+
+
+# Targets --------------------------------------------------------------------------------
+
+def floor_targets(t, results):
+    """Against the byte floor, and memory; files with CR LF line ends or doubled separators
+    get 1.2x of room on the floor ratio."""
+    for program, floor_x, memory in (("isosceles", 1.8, 16 * MIB),
+                                     ("dropone_linear", 2.4, 8 * MIB)):
+        for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
+            name = program + sep
+            r = results[name]
+            each = ", ".join(f"{f:.2f}x" for f in r["floors"])
+            t.check(median(r["floors"]) <= floor_x * room,
+                    f"{name} at most {floor_x * room:.3g}x the byte floor (median of the "
+                    f"series {each}): {median(r['floors']):.2f}x")
+            t.check(r["peak"] <= memory, f"{name} peak memory at most {mib(memory)}: "
+                                         f"{mib(r['peak'])}")
+
+
+def kernel_targets(t, kn, kr, per_number):
+    """The kernel builds against the avx512 build, their own LF files and the portable
+    build; micro_bench's time per number of the kernels."""
+    for program, key, k, limit in (("dropone_linear", "gcd", "avx2", 1.25),
+                                   ("dropone_linear", "gcd", "portable", 2.0),
+                                   ("isosceles", "tri", "portable", 1.12)):
+        text = f"{program} of the {k} build at most {limit:g}x the avx512 build's time"
+        why = kn.missing(k) or kn.missing("avx512")
+        if why:
+            t.skip(text, why)
+        else:
+            r = ratio(kr[(k, key)], kr[("avx512", key)])
+            t.check(r <= limit, f"{text}: {r:.2f}x")
+    for k in kn.names:
+        if k not in kn.builds:
+            t.skip(f"the {k} build's CR LF and doubled-separator files within 1.2x of LF, and "
+                   "no slower than portable where bulk reads give up", kn.missing(k))
+            continue
+        for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
+            for sep, label in SEPARATORS.items():
+                r = ratio(kr[(k, f"{key} {sep}")], kr[(k, key)])
+                t.check(r <= 1.2, f"{program} of the {k} build on {label} within 1.2x of its "
+                                  f"LF time: {r:.2f}x")
+        if k == "portable":
+            continue
+        for key, label in (("signed", "signed numbers"), ("zeros", "zero-padded numbers")):
+            text = (f"dropone_linear of the {k} build on {label} no slower than the portable "
+                    "build's (within 5 %)")
+            why = kn.missing("portable")
+            if why:
+                t.skip(text, why)
+            else:
+                r = ratio(kr[(k, key)], kr[("portable", key)])
+                t.check(r <= 1.05, f"{text}: {r:.2f}x")
+    for k, limit in (("avx2", 1.6e-9), ("portable", 4e-9)):
+        text = f"BM_bulk/0 of the {k} kernel at most {limit * 1e9:g} ns a number"
+        why = kn.missing(k)
+        got = None if why else per_number.get(kn.bulk_name(k))
+        if why or got is None:
+            t.skip(text, why or "micro_bench reports no figure for it here")
+        else:
+            t.check(got <= limit, f"{text}: {got * 1e9:.2f} ns")
+
+
+def portable_targets(t, kn, rates):
+    """The portable kernel against the general path alone, on the same bytes (micro_bench)."""
+    for digits in (7, 10):
+        for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
+            text = (f"the portable kernel no slower than reading token by token, {digits}-digit "
+                    f"numbers, {label}")
+            got = None
+            if "portable" in kn.names:
+                got = rates.get(f"BM_readInt32s/{digits}/{kn.names.index('portable')}/{sep}")
+            alone = rates.get(f"BM_readInt32/{digits}/{sep}")
+            if got is None or alone is None:
+                t.skip(text, kn.missing("portable") or "micro_bench reports no figure here")
+            else:
+                t.check(got >= alone, f"{text}: {got / 1e6:.0f} against {alone / 1e6:.0f} M/s")
+
+
+def growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast):
+    """The one-pass method's growth, worst cases and memory; the exhaustive method's n^2;
+    the two linear programs alike."""
+    t.check(abs(nolast - 1) <= 0.05,
+            f"dropone_linear_nolast within 5 % of dropone_linear (side by side in each round): "
+            f"{(nolast - 1) * 100:+.1f} %")
+    linear_peaks = [results["dropone_linear"]["peak"]] + scaled["dropone_linear peaks"] + \
+        [big_peak] + worst_peaks
+    t.check(max(linear_peaks) <= 8 * MIB,
+            f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
+            f"{N_BIG:,} numbers: {mib(min(linear_peaks))} to {mib(max(linear_peaks))}")
+    for name, r in worst:
+        t.check(r <= 1.1, f"dropone_linear on {name} no slower per number than on ordinary "
+                          f"input (within the machine's 10 %): {r:.2f}x")
+    (n0, t0), (n1, t1) = ex[0], ex[-1]
+    exponent = math.log(t1 / t0) / math.log(n1 / n0)
+    t.check(1.8 <= exponent <= 2.2,
+            f"dropone_exhaustive grows as n^2: time ~ n^{exponent:.2f} from n = {n0:,} to "
+            f"{n1:,}")
+    # Below 10^6 tokens the net time is a few milliseconds, within the start-up's own spread
+    # on a shared machine: flatness is judged where the per-token time dominates.
+    for col, name in ((1, "isosceles"), (2, "dropone_linear")):
+        per = [row[col] for row in scaled["plot"] if row[0] >= 1_000_000]
+        spread = max(per) / min(per)
+        t.check(spread <= 1.5, f"{name} net time per token flat from 10^6 to "
+                               f"{scaled['sizes'][-1]:,}: {min(per):.1f} to {max(per):.1f} ns "
+                               f"(within {spread:.2f}x)")
+    iso = scaled["isosceles peaks"]
+    t.check(max(iso) - min(iso) <= 1 * MIB,
+            f"isosceles peak memory flat in q: {mib(min(iso))} to {mib(max(iso))}")
+
+
 # The run --------------------------------------------------------------------------------
 
-def main():
+def arguments():
+    """(BUILD_DIR, kernel builds' folder or None, quick)."""
     args = sys.argv[1:]
     quick = "--quick" in args
     args = [a for a in args if a != "--quick"]
@@ -502,331 +864,51 @@ def main():
         del args[i:i + 2]
     if len(args) != 1:
         usage()
-    b = Bench(args[0], quick)
-    kernel_root = kernel_root or b.build + "-kernels"
-    targets = Targets(quick)
-    check = targets.check
+    return args[0], kernel_root, quick
 
-    # The kernel list, and a build of each ----------------------------------------------
-    n_tri, q_tri = 1 << 20, 10_000_000
-    n_gcd = 10_000_000
-    kernel, kernels, rates, per_number = reading(b.build)
-    print(f"Machine: {machine()}; the reader's {kernel} kernel")
-    print(f"Building the headline programs with each kernel alone ({', '.join(kernels)}) in "
-          f"{kernel_root} ...", flush=True)
-    builds, absent = kernel_builds(b, kernels, kernel_root)
-    for k, why in absent.items():
-        print(f"  skipped {k}: {why}")
-    if not builds:
-        sys.exit("bench: no kernel build runs here")
-    base = "avx512" if "avx512" in builds else next(iter(builds))
-    if base != "avx512":
-        print(f"  the baseline is the {base} build: the first kernel that runs here")
 
-    print(f"Generating inputs in {b.data} (once) ...", flush=True)
-    tri = b.triangles(n_tri, q_tri)
-    gcd = b.gcd(n_gcd)
-    # Files as people write them: CR LF line ends, and every separator doubled.
-    variants = {sep: (b.triangles(n_tri, q_tri, sep=sep), b.gcd(n_gcd, sep=sep))
-                for sep in ("crlf", "double")}
-    # Numbers that every bulk read leaves to the general path.
-    n_give_up = 8_000_000
-    give_up = {"signed": b.gcd_signed(n_give_up), "zeros": b.gcd_zeros(n_give_up)}
+def main():
+    build, kernel_root, quick = arguments()
+    b = Bench(build, quick)
+    kn, rates, per_number = prepare_kernels(b, kernel_root or b.build + "-kernels")
+    inputs = headline_inputs(b)
 
-    # The headline comparisons -----------------------------------------------------------
-    # The floor targets are judged on the median of three independent series; the stream
-    # baseline, information only, runs in the first.
-    series = 1 if quick else 3
-    print(f"Timing against the byte floor ({series} series of {b.rounds} alternated rounds) "
-          f"and the stream baseline (the first series) ...", flush=True)
-    cases = [
-        ("isosceles", ISOSCELES, tri, "triangles.in", "triangles", q_tri + 3,
-         "n = 2^20, q = 10^7"),
-        ("dropone_linear", LINEAR, gcd, "gcd.in", "gcd", n_gcd + 1, "n = 10^7"),
-        ("dropone_linear_nolast", "dropone/dropone_linear_nolast", gcd, "gcd.in", "gcd",
-         n_gcd + 1, "n = 10^7"),
-    ]
-    for sep, (t_path, g_path) in variants.items():
-        label = {"crlf": "CR LF", "double": "separators doubled"}[sep]
-        cases.append((f"isosceles {sep}", ISOSCELES, t_path, "triangles.in", "triangles",
-                      q_tri + 3, f"q = 10^7, {label}"))
-        cases.append((f"dropone_linear {sep}", LINEAR, g_path, "gcd.in", "gcd", n_gcd + 1,
-                      f"n = 10^7, {label}"))
-    floor_judged = {name for name, *_ in cases if name != "dropone_linear_nolast"}
-    measured = {name: [] for name, *_ in cases}
-    for s in range(series):
-        for name, program, path, in_name, mode, _, _ in cases:
-            if s == 0 or name in floor_judged:
-                measured[name].append(b.compare(program, path, in_name, output_name(in_name),
-                                                mode, b.rounds, stream=s == 0))
-
-    rows = []
-    results = {}
-    for name, _, path, _, _, tokens, size in cases:
-        first = measured[name][0]["runs"]
-        program_runs = [r for m in measured[name] for r in m["runs"]["program"]]
-        floor_runs = [r for m in measured[name] for r in m["runs"]["floor"]]
-        floors = [ratio(m["runs"]["program"], m["runs"]["floor"]) for m in measured[name]]
-        t = median(walls(program_runs))
-        vs_stream = ratio(first["stream"], first["program"])
-        input_mib = os.path.getsize(path) / MIB
-        results[name] = {"time": t, "floors": floors, "peak": peak(program_runs)}
-        rows.append([name, size, f"{input_mib:.0f} MiB", ms(t), f"{input_mib / t:.0f}",
-                     f"{t / tokens * 1e9:.1f}", f"{vs_stream:.2f}x faster",
-                     f"{median(floors):.2f}x", mib(peak(program_runs))])
-        tf = median(walls(floor_runs))
-        ts = median(walls(first["stream"]))
-        rows.append(["  byte floor", "same bytes", "", ms(tf), f"{input_mib / tf:.0f}",
-                     f"{tf / tokens * 1e9:.1f}", "", "", mib(peak(floor_runs))])
-        rows.append(["  stream baseline", "same tokens", "", ms(ts), f"{input_mib / ts:.0f}",
-                     f"{ts / tokens * 1e9:.1f}", "", "", mib(peak(first["stream"]))])
-
-    # The exhaustive reference: long enough to take seconds, sizes enough to show its growth.
-    ex_sizes = [10_000, 20_000] if quick else [10_000, 20_000, 40_000]
-    ex_runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in ex_sizes],
-                          3)
-    ex = []
-    for n, runs in zip(ex_sizes, ex_runs):
-        t = median(walls(runs))
-        ex.append((n, t))
-        rows.append(["dropone_exhaustive", f"n = {n:,}",
-                     f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB", ms(t), "",
-                     f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(runs))])
+    rows, results = yardsticks(b, inputs)
+    ex_rows, ex = exhaustive(b)
     print()
     print("Programs against their yardsticks (median wall time; ratios are medians of the "
           "per-round ratios, against the floor the median of the series' ratios):")
     print()
     table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
-           "vs stream baseline", "vs byte floor", "peak memory"], rows)
-
-    # The kernel builds side by side -----------------------------------------------------
-    print(f"The kernel builds side by side ({b.rounds} alternated rounds) ...", flush=True)
-    inputs = [("gcd", LINEAR, gcd, "gcd.in"), ("tri", ISOSCELES, tri, "triangles.in")]
-    for sep, (t_path, g_path) in variants.items():
-        inputs += [(f"gcd {sep}", LINEAR, g_path, "gcd.in"),
-                   (f"tri {sep}", ISOSCELES, t_path, "triangles.in")]
-    inputs += [(key, LINEAR, path, "gcd.in") for key, path in give_up.items()]
-    kr = kernel_runs(b, builds, inputs)
-    print()
-    print("One build per kernel, that kernel alone (median wall time; ratios are medians of "
-          f"the per-round ratios; BM_bulk/0 is micro_bench's time per number, 16 a line):")
-    print()
-    krows = []
-    for k in builds:
-        vs = lambda key: f"{ratio(kr[(k, key)], kr[(base, key)]):.2f}x"
-        of_lf = lambda key, sep: f"{ratio(kr[(k, f'{key} {sep}')], kr[(k, key)]):.2f}x"
-        bulk = per_number.get(f"BM_bulk/0/{kernels.index(k)}")
-        krows.append([k, ms(median(walls(kr[(k, "gcd")]))), vs("gcd"),
-                      ms(median(walls(kr[(k, "tri")]))), vs("tri"),
-                      of_lf("gcd", "crlf"), of_lf("gcd", "double"),
-                      of_lf("tri", "crlf"), of_lf("tri", "double"),
-                      "" if bulk is None else f"{bulk * 1e9:.2f} ns"])
-    table(["kernel", "dropone_linear", f"vs {base}", "isosceles", f"vs {base}",
-           "dropone_linear CR LF / LF", "doubled / LF", "isosceles CR LF / LF", "doubled / LF",
-           "BM_bulk/0"], krows)
-    print(f"dropone_linear of each build on {n_give_up:,} numbers that every bulk read leaves "
-          "to the general path (16 a line):")
-    print()
-    grows = []
-    for k in builds:
-        row = [k]
-        for key in give_up:
-            row.append(ms(median(walls(kr[(k, key)]))))
-            row.append(f"{ratio(kr[(k, key)], kr[('portable', key)]):.2f}x"
-                       if "portable" in builds else "")
-        grows.append(row)
-    table(["kernel", "signed (+123)", "vs portable", "leading zeros (12 to 14 characters)",
-           "vs portable"], grows)
-
-    # Scaling ----------------------------------------------------------------------------
-    sizes = [100_000, 1_000_000, 10_000_000] if quick else \
-        [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
-    print("Scaling (median wall time; 'net' takes away the start-up: for isosceles the load of "
-          "n = 2^20 with no query, for dropone_linear a run on n = 2):", flush=True)
-    print()
-    # Every size, and the start-up, in each round, so that a slow spell of the machine
-    # falls on all of them alike.
-    scale_cases = [(ISOSCELES, b.triangles(n_tri, q), "triangles.in") for q in [0] + sizes] + \
-        [(LINEAR, b.gcd(n), "gcd.in") for n in [2] + sizes]
-    runs = b.alternate(scale_cases, 2 * b.rounds)
-    times = [median(walls(r)) for r in runs]
-    peaks = [peak(r) for r in runs]
-    k = len(sizes) + 1
-    start_t, start_g = times[0], times[k]
-    srows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
-    plot = []
-    timings = {"isosceles": times[1:k], "dropone_linear": times[k + 1:]}
-    for i, size in enumerate(sizes):
-        tt, tg = times[1 + i], times[k + 1 + i]
-        net_t, net_g = (tt - start_t) / size * 1e9, (tg - start_g) / size * 1e9
-        plot.append((size, net_t, net_g))
-        srows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peaks[1 + i]),
-                      ms(tg), f"{net_g:.1f}", mib(peaks[k + 1 + i])])
-    table(["queries / numbers", "isosceles", "net ns/query", "peak", "dropone_linear",
-           "net ns/number", "peak"], srows)
-    for name in ("isosceles", "dropone_linear"):
-        a, slope = fit([(size, t) for size, t in zip(sizes, timings[name])])
-        print(f"{name}: least-squares fit over the sizes: {ms(a)} + {slope * 1e9:.1f} ns per "
-              "token")
-    print()
-    linear_scaling_peaks = peaks[k + 1:]
-
-    # One run of dropone_linear far beyond the other sizes, for its peak memory.
-    n_big = 50_000_000
-    print(f"dropone_linear on {n_big:,} numbers (one run, after a warm-up) ...", flush=True)
-    big_runs = b.alternate([(LINEAR, b.gcd(n_big), "gcd.in")], 1)[0]
-    big_peak = peak(big_runs)
-    big_t = median(walls(big_runs))
-    print(f"  {ms(big_t)}, {big_t / n_big * 1e9:.1f} ns/number, peak {mib(big_peak)}")
-    print()
-
-    # Worst cases of the one-pass method, against ordinary input of the same count.
-    print(f"dropone_linear on its worst cases, n = 10^7 ({b.rounds} alternated rounds):",
-          flush=True)
-    print()
-    worst = [("ordinary input", b.gcd(n_gcd)),
-             ("31 prefix divisor changes", b.gcd_changing(n_gcd)),
-             ("the Fibonacci pair around zeros", b.gcd_fibonacci(n_gcd))]
-    worst_runs = b.alternate([(LINEAR, path, "gcd.in") for _, path in worst], b.rounds)
-    worst_ratios = []
-    wrows = []
-    for i, ((name, path), runs) in enumerate(zip(worst, worst_runs)):
-        t = median(walls(runs))
-        r = ratio(runs, worst_runs[0])
-        if i > 0:
-            worst_ratios.append((name, r))
-        wrows.append([name, f"{os.path.getsize(path) / MIB:.0f} MiB", ms(t),
-                      f"{t / n_gcd * 1e9:.1f}", "" if i == 0 else f"{r:.2f}x", mib(peak(runs))])
-    table(["input", "size", "median wall", "ns/number", "vs ordinary", "peak"], wrows)
+           "vs stream baseline", "vs byte floor", "peak memory"], rows + ex_rows)
+    kr = side_by_side(b, kn, per_number, inputs)
+    scaled = scaling(b)
+    big_peak = big_run(b)
+    worst, worst_peaks = worst_cases(b, inputs)
     for program in ("isosceles", "dropone_linear"):
-        for sep in ("crlf", "double"):
+        for sep in SEPARATORS:
             slower = results[f"{program} {sep}"]["time"] / results[program]["time"]
             print(f"{program} {sep}: {slower:.2f}x the time of the LF file")
-    # Side by side in each round, so that a slow spell of the machine falls on both.
-    pair = b.alternate([(LINEAR, gcd, "gcd.in"),
-                        ("dropone/dropone_linear_nolast", gcd, "gcd.in")], b.rounds)
-    nolast = ratio(pair[1], pair[0])
-    print(f"dropone_linear_nolast against dropone_linear (side by side in each round): "
-          f"{(nolast - 1) * 100:+.1f} %")
-    print()
+    nolast = nolast_pair(b, inputs)
 
-    # Targets ----------------------------------------------------------------------------
-    # Against the byte floor, and memory; files with CR LF line ends or doubled separators
-    # get 1.2x of room on the floor ratio.
-    for program, floor_x, memory in (("isosceles", 1.8, 16 * MIB),
-                                     ("dropone_linear", 2.4, 8 * MIB)):
-        for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
-            name = program + sep
-            r = results[name]
-            each = ", ".join(f"{f:.2f}x" for f in r["floors"])
-            check(median(r["floors"]) <= floor_x * room,
-                  f"{name} at most {floor_x * room:.3g}x the byte floor (median of the "
-                  f"series {each}): {median(r['floors']):.2f}x")
-            check(r["peak"] <= memory, f"{name} peak memory at most {mib(memory)}: "
-                                       f"{mib(r['peak'])}")
+    t = Targets(quick)
+    floor_targets(t, results)
+    kernel_targets(t, kn, kr, per_number)
+    growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast)
+    portable_targets(t, kn, rates)
+    t.report()
 
-    # The kernel builds against the baseline's and their own LF files.
-    def missing(k):
-        """Why kernel k's figures are not here, or None."""
-        if k not in kernels:
-            return f"{k} is not in the kernel list ({', '.join(kernels)})"
-        if k not in builds:
-            return f"the {k} build: {absent[k]}"
-        return None
-
-    for program, key, k, limit in (("dropone_linear", "gcd", "avx2", 1.25),
-                                   ("dropone_linear", "gcd", "portable", 2.0),
-                                   ("isosceles", "tri", "portable", 1.12)):
-        text = f"{program} of the {k} build at most {limit:g}x the avx512 build's time"
-        why = missing(k) or missing("avx512")
-        if why:
-            targets.skip(text, why)
-        else:
-            r = ratio(kr[(k, key)], kr[("avx512", key)])
-            check(r <= limit, f"{text}: {r:.2f}x")
-    for k in kernels:
-        if k not in builds:
-            targets.skip(f"the {k} build's CR LF and doubled-separator files within 1.2x of "
-                         "LF, and no slower than portable where bulk reads give up", missing(k))
-            continue
-        for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
-            for sep, label in (("crlf", "CR LF"), ("double", "doubled separators")):
-                r = ratio(kr[(k, f"{key} {sep}")], kr[(k, key)])
-                check(r <= 1.2, f"{program} of the {k} build on {label} within 1.2x of its LF "
-                                f"time: {r:.2f}x")
-    for k in builds:
-        if k == "portable":
-            continue
-        for key, label in (("signed", "signed numbers"), ("zeros", "zero-padded numbers")):
-            text = (f"dropone_linear of the {k} build on {label} no slower than the portable "
-                    "build's (within 5 %)")
-            why = missing("portable")
-            if why:
-                targets.skip(text, why)
-            else:
-                r = ratio(kr[(k, key)], kr[("portable", key)])
-                check(r <= 1.05, f"{text}: {r:.2f}x")
-    for k, limit in (("avx2", 1.6e-9), ("portable", 4e-9)):
-        text = f"BM_bulk/0 of the {k} kernel at most {limit * 1e9:g} ns a number"
-        why = missing(k)
-        got = None if why else per_number.get(f"BM_bulk/0/{kernels.index(k)}")
-        if why or got is None:
-            targets.skip(text, why or "micro_bench reports no figure for it here")
-        else:
-            check(got <= limit, f"{text}: {got * 1e9:.2f} ns")
-
-    check(abs(nolast - 1) <= 0.05,
-          f"dropone_linear_nolast within 5 % of dropone_linear (side by side in each round): "
-          f"{(nolast - 1) * 100:+.1f} %")
-    linear_peaks = [results["dropone_linear"]["peak"]] + linear_scaling_peaks + [big_peak] + \
-        [peak(r) for r in worst_runs]
-    check(max(linear_peaks) <= 8 * MIB,
-          f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
-          f"{n_big:,} numbers: {mib(min(linear_peaks))} to {mib(max(linear_peaks))}")
-    for name, r in worst_ratios:
-        check(r <= 1.1, f"dropone_linear on {name} no slower per number than on ordinary "
-                        f"input (within the machine's 10 %): {r:.2f}x")
-    (n0, t0), (n1, t1) = ex[0], ex[-1]
-    exponent = math.log(t1 / t0) / math.log(n1 / n0)
-    check(1.8 <= exponent <= 2.2,
-          f"dropone_exhaustive grows as n^2: time ~ n^{exponent:.2f} from n = {n0:,} to {n1:,}")
-    # Below 10^6 tokens the net time is a few milliseconds, within the start-up's own spread
-    # on a shared machine: flatness is judged where the per-token time dominates.
-    for col, name in ((1, "isosceles"), (2, "dropone_linear")):
-        per = [row[col] for row in plot if row[0] >= 1_000_000]
-        spread = max(per) / min(per)
-        check(spread <= 1.5, f"{name} net time per token flat from 10^6 to {sizes[-1]:,}: "
-                             f"{min(per):.1f} to {max(per):.1f} ns (within {spread:.2f}x)")
-    iso_peaks = peaks[1:k]
-    check(max(iso_peaks) - min(iso_peaks) <= 1 * MIB,
-          f"isosceles peak memory flat in q: {mib(min(iso_peaks))} to {mib(max(iso_peaks))}")
-    # The portable kernel against the general path alone, on the same bytes (micro_bench).
-    for digits in (7, 10):
-        for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
-            text = (f"the portable kernel no slower than reading token by token, {digits}-digit "
-                    f"numbers, {label}")
-            got = None
-            if "portable" in kernels:
-                got = rates.get(f"BM_readInt32s/{digits}/{kernels.index('portable')}/{sep}")
-            alone = rates.get(f"BM_readInt32/{digits}/{sep}")
-            if got is None or alone is None:
-                targets.skip(text, missing("portable") or "micro_bench reports no figure here")
-            else:
-                check(got >= alone, f"{text}: {got / 1e6:.0f} against {alone / 1e6:.0f} M/s")
-    targets.report()
-
-    # Micro-benchmarks of the hot paths (Google Benchmark).
     print("Micro-benchmarks:", flush=True)
     subprocess.run([executable(os.path.join(b.build, "bench", "micro_bench")),
                     "--benchmark_min_time=0.1"], check=True)
     print()
-
     svg = os.path.join(b.build, "bench-scaling.svg")
+    plot = scaled["plot"]
     scaling_svg(svg, [size for size, _, _ in plot],
-                [("isosceles", "#1f5fa8", [t for _, t, _ in plot]),
+                [("isosceles", "#1f5fa8", [a for _, a, _ in plot]),
                  ("dropone_linear", "#c0392b", [g for _, _, g in plot])])
     print(f"Scaling plot: {svg}")
-    return targets.verdict()
+    return t.verdict()
 
 
 if __name__ == "__main__":
