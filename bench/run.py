@@ -307,8 +307,7 @@ def kernel_builds(b, kernels, root):
                                      "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF"],
                                     cwd=SOURCE, capture_output=True, text=True)
         if configured.returncode != 0:
-            why = (configured.stderr.strip().splitlines() or ["?"])[-1]
-            absent[k] = f"the build takes no IO_KERNEL={k} ({why.strip()})"
+            absent[k] = f"the build takes no IO_KERNEL={k} ({cmake_error(configured.stderr)})"
             continue
         built = subprocess.run(["cmake", "--build", d, "--target"] + KERNEL_TARGETS + jobs,
                                capture_output=True, text=True)
@@ -320,6 +319,15 @@ def kernel_builds(b, kernels, root):
             continue
         builds[k] = d
     return builds, absent
+
+
+def cmake_error(text):
+    """The first line of CMake's first error message."""
+    lines = [line.strip() for line in text.splitlines()]
+    for i, line in enumerate(lines):
+        if line.startswith("CMake Error"):
+            return next((m for m in lines[i + 1:] if m), line)
+    return next((m for m in reversed(lines) if m), "cmake failed")
 
 
 def kernel_runs(b, builds, inputs):
