@@ -783,7 +783,7 @@ def kernel_targets(t, kn, kr, per_number):
                    "no slower than portable where bulk reads give up", kn.missing(k))
             continue
         for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
-            for sep, label in SEPARATORS.items():
+            for sep, label in (("crlf", "CR LF line ends"), ("double", "doubled separators")):
                 r = ratio(kr[(k, f"{key} {sep}")], kr[(k, key)])
                 t.check(r <= 1.2, f"{program} of the {k} build on {label} within 1.2x of its "
                                   f"LF time: {r:.2f}x")
