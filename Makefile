@@ -53,11 +53,12 @@ lint:
 	@bash scripts/deps.sh lint
 	@bash scripts/lint.sh
 
-# Times every program against the byte floor and the stream baseline; not part of `test`.
-# BENCH_FLAGS=--quick takes fewer rounds and sizes.
+# Times every program against the byte floor and the stream baseline, and a build of the
+# headline programs per reading kernel side by side; not part of `test`.
+# BENCH_FLAGS=--quick takes fewer rounds and sizes and checks no target.
 bench: release
 	@bash scripts/deps.sh bench
-	python3 bench/run.py build/release $(BENCH_FLAGS)
+	python3 bench/run.py build/release --kernel-builds build/release-kernels $(BENCH_FLAGS)
 
 clean:
 	rm -rf build

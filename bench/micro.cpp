@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ namespace {
 
 constexpr size_t kTokens = size_t{1} << 20;
 constexpr size_t kBatch = 4096;  // queries the isosceles driver takes at a time
+
+// The places of the build's kernels in io::kernel::all(), the argument that names a kernel.
+std::vector<int64_t> kernelPlaces() {
+  return benchmark::CreateDenseRange(0, static_cast<int64_t>(io::kernel::all().size()) - 1, 1);
+}
+
+// The names of io::kernel::all() in order, comma-separated: the list the bench driver times.
+std::string kernelNames() {
+  std::string names;
+  for (const io::kernel::Kernel& k : io::kernel::all()) {
+    if (!names.empty()) names += ',';
+    names.append(k.name);
+  }
+  return names;
+}
 
 // Loads a random colouring of n vertices; returns kTokens random vertices to flip.
 std::vector<int32_t> loadRandomColouring(int32_t n) {
@@ -99,15 +115,8 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
-// The places of the build's kernels in io::kernel::all(), preferred first.
-std::vector<int64_t> kernelPlaces() {
-  std::vector<int64_t> places(io::kernel::all().size());
-  for (size_t k = 0; k < places.size(); ++k) places[k] = static_cast<int64_t>(k);
-  return places;
-}
-
 // The same tokens read in bulk, in batches of kBatch, by a kernel (its place in
-// io::kernel::all()), as the programs read them.
+// io::kernel::all(), named in the label), as the programs read them.
 void BM_readInt32s(benchmark::State& state) {
   const auto digits = static_cast<int>(state.range(0));
   const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
@@ -157,8 +166,8 @@ std::string bulkInput(int64_t shape) {
 }
 
 // The input of bulkInput(shape) read from memory by a kernel (its place in
-// io::kernel::all()) in batches of kBatch, as the reader calls it; a token a kernel
-// leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
+// io::kernel::all(), named in the label) in batches of kBatch, as the reader calls it; a token a
+// kernel leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
 void BM_bulk(benchmark::State& state) {
   const int64_t shape = state.range(0);
   const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
@@ -197,8 +206,8 @@ void BM_bulk(benchmark::State& state) {
 }
 BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, kernelPlaces()});
 
-// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: one line
-// at a time (putLine, values a small step apart) and as any number (putInt64).
+// Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
+// isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
 void BM_formatAnswer(benchmark::State& state) {
   const bool asLines = state.range(0) != 0;
   tools::Random rng{4};
@@ -225,15 +234,13 @@ void BM_formatAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 
-// Lines as isosceles writes them, in batches of the second argument's length (kBatch, as the
-// program does, or 7: three of every seven lines then go one at a time, as at a batch's end)
-// into /dev/null: 0 answers of about 1.3e11 that move by less than 2^23 either way, 3 the
-// same by less than 2^13 (as the program's answers move), 1 short numbers below 10^6, 2 any
-// int64 (half negative). Four kBatch of values, in cache as the program's answers are,
-// kTokens lines an iteration.
+// Lines as isosceles writes them, in batches of kBatch into /dev/null: 0 answers
+// of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
+// the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
+// batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
+// iteration.
 void BM_formatLines(benchmark::State& state) {
   const int64_t shape = state.range(0);
-  const auto batch = static_cast<size_t>(state.range(1));
   tools::Random rng{8};
   std::vector<int64_t> values(4 * kBatch);
   int64_t v = 130000000000;
@@ -251,18 +258,15 @@ void BM_formatLines(benchmark::State& state) {
   std::FILE* f = std::fopen("/dev/null", "w");
   io::Writer out(f, "/dev/null");
   for (auto _ : state) {
-    for (size_t k = 0; k < kTokens;) {
-      const size_t at = k % values.size();
-      const size_t lines = std::min({batch, kTokens - k, values.size() - at});
-      out.putLines(values.data() + at, lines);
-      k += lines;
+    for (size_t k = 0; k < kTokens; k += kBatch) {
+      out.putLines(values.data() + k % values.size(), kBatch);
     }
     out.flush();
   }
   std::fclose(f);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
 }
-BENCHMARK(BM_formatLines)->ArgsProduct({{0, 3, 1, 2}, {kBatch, 7}});
+BENCHMARK(BM_formatLines)->Arg(0)->Arg(3)->Arg(1)->Arg(2);
 
 #ifdef HAVE_DROPONE
 // One GCD step: the settled running divisor with a multiple of it (the usual step of the
@@ -349,12 +353,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const io::kernel::Kernel* chosen = io::kernel::chosen();
   benchmark::AddCustomContext("kernel", chosen != nullptr ? chosen->name : "none");
-  std::string names;
-  for (const io::kernel::Kernel& k : io::kernel::all()) {
-    if (!names.empty()) names += ',';
-    names.append(k.name);
-  }
-  benchmark::AddCustomContext("kernels", names);
+  benchmark::AddCustomContext("kernels", kernelNames());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

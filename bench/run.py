@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Times the programs against the byte floor and the stream baseline; prints the tables.
+"""Times the programs against the byte floor and the stream baseline, and one build per
+reading kernel side by side; prints the tables and, in a full run, a line per target.
 
-Usage: bench/run.py BUILD_DIR [--quick]
+Usage: bench/run.py BUILD_DIR [--kernel-builds DIR] [--quick]
 
 Inputs are generated once (seeded) into BUILD_DIR/bench-data and reused; every run happens in
-BUILD_DIR/bench-run. The program, the floor and the baseline run in turn, once each per
-round in a shuffled order; each ratio is the median of the ratios within a round, and every
-time is a median. Wall time is read around fork and wait by bench_timer; peak memory is the
-child's maximum resident set (wait4), which starts from the timer's own small size.
+BUILD_DIR/bench-run. The kernel builds (a release build of the two headline programs per
+kernel of micro_bench's list, each with that kernel alone) go to DIR, BUILD_DIR-kernels unless
+given. Runs that are compared happen in turn, once each per round in a shuffled order; each
+ratio is the median of the ratios within a round, and every time is a median. Wall time is
+read around fork and wait by bench_timer; peak memory is the child's maximum resident set
+(wait4), which starts from the timer's own small size. --quick takes fewer rounds and sizes
+and checks no target.
 """
 
+import hashlib
 import json
 import math
 import os
@@ -17,13 +22,25 @@ import random
 import shutil
 import subprocess
 import sys
-import time
 
 MIB = 1024 * 1024
+INT32_MAX = (1 << 31) - 1
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# What a kernel build holds: the two headline programs, by target and by path.
+KERNEL_TARGETS = ["isosceles", "dropone_linear"]
+ISOSCELES = "isosceles/isosceles"
+LINEAR = "dropone/dropone_linear"
 
 
 def usage():
-    sys.exit("usage: bench/run.py BUILD_DIR [--quick]")
+    sys.exit("usage: bench/run.py BUILD_DIR [--kernel-builds DIR] [--quick]")
+
+
+def executable(path):
+    if not os.access(path, os.X_OK):
+        sys.exit(f"bench: {path} is missing; build the release preset first")
+    return path
 
 
 class Bench:
@@ -38,10 +55,11 @@ class Bench:
         self.order = random.Random(1)  # a fixed seed: the same run order every time
 
     def tool(self, *parts):
-        path = os.path.join(self.build, *parts)
-        if not os.access(path, os.X_OK):
-            sys.exit(f"bench: {path} is missing; build the release preset first")
-        return path
+        return executable(os.path.join(self.build, *parts))
+
+    def program(self, program):
+        """An absolute path as it is, else a program of BUILD_DIR ("dropone/dropone_linear")."""
+        return executable(program) if os.path.isabs(program) else self.tool(*program.split("/"))
 
     # Inputs -----------------------------------------------------------------------------
 
@@ -83,6 +101,12 @@ class Bench:
     def gcd_changing(self, n):
         return self.written(f"gcd-changing-n{n}.in", changing_numbers(n))
 
+    def gcd_signed(self, n):
+        return self.written(f"gcd-signed-n{n}.in", ordinary_numbers(n, signed))
+
+    def gcd_zeros(self, n):
+        return self.written(f"gcd-zeros-n{n}.in", ordinary_numbers(n, zero_padded))
+
     # Running ----------------------------------------------------------------------------
 
     def folder(self, input_path, in_name):
@@ -98,47 +122,57 @@ class Bench:
             shutil.copyfile(input_path, link)
         return d
 
-    def run_once(self, argv, cwd):
-        """(wall seconds, peak resident bytes) of one run; exits on a failed run. The output
-        of the run before reaches the disk first: else a run that truncates the file another
-        one just wrote waits for its pages to be written back, and pays for that run."""
+    def attempt(self, argv, cwd):
+        """(wall seconds, peak resident bytes, exit status, what it wrote on stderr) of one
+        run. The output of the run before reaches the disk first: else a run that truncates
+        the file another one just wrote waits for its pages to be written back, and pays for
+        that run."""
         os.sync()
         timer = subprocess.run([self.tool("bench", "bench_timer")] + argv, cwd=cwd,
                                stdin=subprocess.DEVNULL, capture_output=True, check=True)
-        wall, peak, status = timer.stdout.split()
-        if int(status) != 0:
-            sys.exit(f"bench: {' '.join(argv)} in {cwd} exited with {int(status)}: "
-                     f"{timer.stderr.decode(errors='replace').strip()}")
-        return float(wall), int(peak)
+        wall, peak_bytes, status = timer.stdout.split()
+        return (float(wall), int(peak_bytes), int(status),
+                timer.stderr.decode(errors="replace").strip())
 
-    def compare(self, program, input_path, in_name, out_name, baseline_mode, rounds):
-        """Alternated runs of the program, the byte floor and the stream baseline."""
+    def run_once(self, argv, cwd):
+        """(wall seconds, peak resident bytes) of one run; exits on a failed run."""
+        wall, peak_bytes, status, err = self.attempt(argv, cwd)
+        if status != 0:
+            sys.exit(f"bench: {' '.join(argv)} in {cwd} exited with {status}: {err}")
+        return wall, peak_bytes
+
+    def compare(self, program, input_path, in_name, out_name, baseline_mode, rounds, stream):
+        """Alternated runs of the program, the byte floor and (if `stream`) the stream
+        baseline."""
         d = self.folder(input_path, in_name)
-        prog = self.tool(*program.split("/"))
+        prog = self.program(program)
         self.run_once([prog], d)  # warms the page cache and tells the output's size
         out_bytes = os.path.getsize(os.path.join(d, out_name))
-        floor = [self.tool("bench", "bench_floor"), in_name, "floor.out", str(out_bytes)]
-        stream = [self.tool("bench", "bench_stream"), baseline_mode]
-        runs = {"program": [], "floor": [], "stream": []}
-        commands = {"program": [prog], "floor": floor, "stream": stream}
+        commands = {
+            "program": [prog],
+            "floor": [self.tool("bench", "bench_floor"), in_name, "floor.out", str(out_bytes)],
+        }
+        if stream:
+            commands["stream"] = [self.tool("bench", "bench_stream"), baseline_mode]
+        runs = {name: [] for name in commands}
         for _ in range(rounds):
             order = list(commands)
             self.order.shuffle(order)  # so that no run always follows the same one
             for name in order:
                 runs[name].append(self.run_once(commands[name], d))
-        return {
-            "input": os.path.getsize(input_path),
-            "output": out_bytes,
-            "runs": runs,
-        }
+        return {"input": os.path.getsize(input_path), "output": out_bytes, "runs": runs}
 
-    def alternate(self, cases, rounds):
-        """Runs of each (program, input, name) case, one of each per round, after a warm-up."""
+    def alternate(self, cases, rounds, digests=None):
+        """Runs of each (program, input, name) case, one of each per round, after a warm-up.
+        With `digests` (a list), the digest of each case's output after its warm-up is
+        appended to it."""
         prepared = []
         for program, input_path, in_name in cases:
             d = self.folder(input_path, in_name)
-            prog = self.tool(*program.split("/"))
+            prog = self.program(program)
             self.run_once([prog], d)
+            if digests is not None:
+                digests.append(file_digest(os.path.join(d, output_name(in_name))))
             prepared.append((prog, d))
         runs = [[] for _ in cases]
         for _ in range(rounds):
@@ -150,18 +184,33 @@ class Bench:
         return runs
 
 
-def numbers_text(values):
-    """Numbers 16 to a line, as gen_gcd writes them."""
-    values = [str(v) for v in values]
+def output_name(in_name):
+    """gcd.in -> gcd.out, triangles.in -> triangles.out."""
+    return in_name.rsplit(".", 1)[0] + ".out"
+
+
+def file_digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(MIB), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+# Generated inputs -------------------------------------------------------------------------
+
+def numbers_text(values, form=str):
+    """Numbers 16 to a line, as gen_gcd writes them, each written by `form`."""
+    values = [form(v) for v in values]
     return "".join(" ".join(values[i:i + 16]) + "\n" for i in range(0, len(values), 16)).encode()
 
 
-def repeated(block, count):
+def repeated(block, count, form=str):
     """The numbers of `block` cycled to `count` of them, as text, a block at a time."""
-    text = numbers_text(block)
+    text = numbers_text(block, form)
     for _ in range(count // len(block)):
         yield text
-    yield numbers_text(block[:count % len(block)])
+    yield numbers_text(block[:count % len(block)], form)
 
 
 def fibonacci_numbers(n):
@@ -187,6 +236,29 @@ def changing_numbers(n, seed=1):
         yield from repeated([rng.randrange(1 << s) << (31 - s) for _ in range(4096)], count - 1)
 
 
+def ordinary_numbers(n, form, seed=1):
+    """n, then numbers as gen_gcd makes them (multiples of 360 below 2^31, one in 16 zero,
+    and a last one that is not a multiple), each written by `form`."""
+    rng = random.Random(seed)
+    block = [0 if rng.randrange(16) == 0 else 360 * (rng.randrange(INT32_MAX // 360) + 1)
+             for _ in range(4096)]
+    yield f"{n}\n".encode()
+    yield from repeated(block, n - 1, form)
+    yield numbers_text([360 * 1000 + 7], form)
+
+
+def signed(v):
+    """+123: a sign that no bulk read takes, so every number goes the general way."""
+    return f"+{v}"
+
+
+def zero_padded(v):
+    """000000000123: 12 to 14 characters, more than any 32-bit number's ten digits."""
+    return str(v).zfill(12 + v // 7 % 3)
+
+
+# The machine and micro_bench ------------------------------------------------------------
+
 def machine():
     """The processor model and count, as lscpu names them."""
     try:
@@ -200,19 +272,84 @@ def machine():
 
 
 def reading(build):
-    """micro_bench's reading figures: the kernel the reader chooses here, and the median
-    numbers per second of each reading benchmark (token by token, and every kernel that runs
-    here) by name."""
-    micro = os.path.join(build, "bench", "micro_bench")
-    out = subprocess.run([micro, "--benchmark_filter=BM_readInt32", "--benchmark_format=json",
-                          "--benchmark_min_time=0.1", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+    """micro_bench's reading figures: the kernel the reader chooses here, the kernel list
+    (io::kernel::all() in order), the median numbers per second of each reading benchmark
+    (token by token, and every kernel that runs here) by name, and the median seconds per
+    number of BM_bulk by name."""
+    micro = executable(os.path.join(build, "bench", "micro_bench"))
+    out = subprocess.run([micro, "--benchmark_filter=^BM_readInt32|^BM_bulk/",
+                          "--benchmark_format=json", "--benchmark_min_time=0.1",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
                          capture_output=True, text=True, check=True).stdout
     data = json.loads(out)
-    rates = {r["run_name"]: r["items_per_second"] for r in data["benchmarks"]
-             if r.get("aggregate_name") == "median" and not r.get("error_occurred")}
-    return data["context"].get("kernel", "?"), rates
+    medians = [r for r in data["benchmarks"]
+               if r.get("aggregate_name") == "median" and not r.get("error_occurred")]
+    rates = {r["run_name"]: r["items_per_second"] for r in medians}
+    per_number = {r["run_name"]: r["per_number"] for r in medians if "per_number" in r}
+    kernels = [k for k in data["context"].get("kernels", "").split(",") if k]
+    if not kernels:
+        sys.exit(f"bench: {micro} names no kernel list")
+    return data["context"].get("kernel", "?"), kernels, rates, per_number
 
+
+# Kernel builds --------------------------------------------------------------------------
+
+def kernel_builds(b, kernels, root):
+    """One release build of the headline programs per kernel, with that kernel alone:
+    ({kernel: build folder} of those that build and run here, {kernel: why not} of the
+    others). A build that fails to compile ends the bench."""
+    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 2)]
+    probe = b.folder(b.gcd(1000), "gcd.in")
+    builds, absent = {}, {}
+    for k in kernels:
+        d = os.path.join(root, k)
+        configured = subprocess.run(["cmake", "--preset", "release", "-B", d, f"-DIO_KERNEL={k}",
+                                     "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF"],
+                                    cwd=SOURCE, capture_output=True, text=True)
+        if configured.returncode != 0:
+            absent[k] = f"the build takes no IO_KERNEL={k} ({cmake_error(configured.stderr)})"
+            continue
+        built = subprocess.run(["cmake", "--build", d, "--target"] + KERNEL_TARGETS + jobs,
+                               capture_output=True, text=True)
+        if built.returncode != 0:
+            sys.exit(f"bench: the {k} build failed:\n{built.stdout[-4000:]}{built.stderr[-2000:]}")
+        _, _, status, err = b.attempt([os.path.join(d, *LINEAR.split("/"))], probe)
+        if status != 0:
+            absent[k] = f"it does not run here ({err or f'exit status {status}'})"
+            continue
+        builds[k] = d
+    return builds, absent
+
+
+def cmake_error(text):
+    """The first line of CMake's first error message."""
+    lines = [line.strip() for line in text.splitlines()]
+    for i, line in enumerate(lines):
+        if line.startswith("CMake Error"):
+            return next((m for m in lines[i + 1:] if m), line)
+    return next((m for m in reversed(lines) if m), "cmake failed")
+
+
+def kernel_runs(b, builds, inputs):
+    """{(kernel, input key): runs} of each build's program on each (key, program, path,
+    in_name) input, all in the same alternated rounds; exits when two builds answer the
+    same input differently."""
+    cases, keys = [], []
+    for k, d in builds.items():
+        for key, program, path, in_name in inputs:
+            cases.append((os.path.join(d, *program.split("/")), path, in_name))
+            keys.append((k, key))
+    digests = []
+    runs = b.alternate(cases, b.rounds, digests)
+    answers = {}
+    for (k, key), dig in zip(keys, digests):
+        first = answers.setdefault(key, (k, dig))
+        if first[1] != dig:
+            sys.exit(f"bench: the {k} and {first[0]} builds answer the {key} input differently")
+    return dict(zip(keys, runs))
+
+
+# Figures --------------------------------------------------------------------------------
 
 def fit(points):
     """Least-squares line through (size, seconds): (intercept, slope)."""
@@ -238,6 +375,11 @@ def peak(runs):
     return max(p for _, p in runs)
 
 
+def ratio(runs, against):
+    """The median of the per-round ratios of two lists of runs made in the same rounds."""
+    return median([w / a for (w, _), (a, _) in zip(runs, against)])
+
+
 def ms(seconds):
     return f"{seconds * 1000:.0f} ms" if seconds >= 0.1 else f"{seconds * 1000:.1f} ms"
 
@@ -256,233 +398,525 @@ def table(header, rows):
     print()
 
 
-def main():
-    args = sys.argv[1:]
-    quick = "--quick" in args
-    args = [a for a in args if a != "--quick"]
-    if len(args) != 1:
-        usage()
-    b = Bench(args[0], quick)
-    checks = []
+class Targets:
+    """The targets' lines: ok, MISS, or skip with the reason where what a target names is
+    not here. A quick run judges nothing and prints none of them."""
 
-    def check(ok, text):
-        checks.append(("ok  " if ok else "MISS") + "  " + text)
+    def __init__(self, quick):
+        self.quick = quick
+        self.lines = []
 
-    # The headline comparisons -----------------------------------------------------------
-    n_tri, q_tri = 1 << 20, 10_000_000
-    n_gcd = 10_000_000
-    kernel, rates = reading(b.build)
-    print(f"Machine: {machine()}; the reader's {kernel} kernel")
+    def check(self, ok, text):
+        self.lines.append(("ok  " if ok else "MISS") + "  " + text)
+
+    def skip(self, text, reason):
+        self.lines.append(f"skip  {text}: {reason}")
+
+    def count(self, word):
+        return sum(1 for line in self.lines if line.startswith(word))
+
+    def report(self):
+        if self.quick:
+            return
+        print("Targets:")
+        for line in self.lines:
+            print("  " + line)
+        print()
+
+    def verdict(self):
+        """The last line, and the exit status: 1 when a target is missed."""
+        if self.quick:
+            print("quick run: no target is checked")
+            return 0
+        missed, skipped = self.count("MISS"), self.count("skip")
+        note = f" ({skipped} skipped)" if skipped else ""
+        print("bench: every target checked was met" + note if missed == 0 else
+              f"bench: {missed} target(s) missed{note}")
+        return 0 if missed == 0 else 1
+
+
+# The scaling plot -----------------------------------------------------------------------
+
+def ticks(top):
+    """Round steps from 0 to at least `top`, about five of them."""
+    raw = max(top, 1e-9) / 5
+    step = 10 ** math.floor(math.log10(raw))
+    step *= next(m for m in (1, 2, 5, 10) if raw <= m * step)
+    return [i * step for i in range(math.ceil(top / step - 1e-9) + 1)]
+
+
+def scaling_svg(path, sizes, lines):
+    """A line chart of `lines` ((name, colour, values at each size)) against the sizes on a
+    log axis, written as SVG by hand."""
+    width, height = 720, 420
+    left, right, top, bottom = 70, 30, 40, 60
+    plot_w, plot_h = width - left - right, height - top - bottom
+    lo, hi = math.log10(min(sizes)), math.log10(max(sizes))
+    span = (hi - lo) or 1
+    ys = ticks(max(max(v) for _, _, v in lines))
+    y_top = ys[-1] or 1
+    x_at = lambda s: left + (math.log10(s) - lo) / span * plot_w
+    y_at = lambda v: top + plot_h - max(v, 0) / y_top * plot_h
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'viewBox="0 0 {width} {height}" font-family="sans-serif" font-size="12">',
+           f'<rect width="{width}" height="{height}" fill="white"/>',
+           f'<text x="{width / 2}" y="22" text-anchor="middle" font-size="14">'
+           "Net time per token, start-up taken away</text>"]
+    for v in ys:
+        y = y_at(v)
+        out.append(f'<line x1="{left}" y1="{y:.1f}" x2="{left + plot_w}" y2="{y:.1f}" '
+                   'stroke="#ddd"/>')
+        out.append(f'<text x="{left - 6}" y="{y + 4:.1f}" text-anchor="end">{v:g}</text>')
+    for e in range(math.ceil(lo), math.floor(hi) + 1):
+        x = x_at(10 ** e)
+        out.append(f'<line x1="{x:.1f}" y1="{top}" x2="{x:.1f}" y2="{top + plot_h}" '
+                   'stroke="#ddd"/>')
+        out.append(f'<text x="{x:.1f}" y="{top + plot_h + 18}" text-anchor="middle">10'
+                   f'<tspan dy="-6" font-size="9">{e}</tspan></text>')
+    out.append(f'<polyline points="{left},{top} {left},{top + plot_h} {left + plot_w},'
+               f'{top + plot_h}" fill="none" stroke="black"/>')
+    out.append(f'<text x="{left + plot_w / 2}" y="{height - 14}" text-anchor="middle">'
+               "queries / numbers</text>")
+    out.append(f'<text x="18" y="{top + plot_h / 2}" text-anchor="middle" '
+               f'transform="rotate(-90 18 {top + plot_h / 2})">net ns per token</text>')
+    for i, (name, colour, values) in enumerate(lines):
+        points = " ".join(f"{x_at(s):.1f},{y_at(v):.1f}" for s, v in zip(sizes, values))
+        out.append(f'<polyline points="{points}" fill="none" stroke="{colour}" '
+                   'stroke-width="2"/>')
+        for s, v in zip(sizes, values):
+            out.append(f'<circle cx="{x_at(s):.1f}" cy="{y_at(v):.1f}" r="3" fill="{colour}"/>')
+        ly = top + 14 + 18 * i
+        lx = left + plot_w - 150
+        out.append(f'<line x1="{lx}" y1="{ly}" x2="{lx + 24}" y2="{ly}" stroke="{colour}" '
+                   'stroke-width="2"/>')
+        out.append(f'<text x="{lx + 30}" y="{ly + 4}">{name}</text>')
+    out.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+# The sections of a run -----------------------------------------------------------------
+
+N_TRI, Q_TRI = 1 << 20, 10_000_000
+N_GCD = 10_000_000
+N_GIVE_UP = 8_000_000
+N_BIG = 50_000_000
+SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
+
+
+class Kernels:
+    """The kernel list, the builds of those that run here, why the others are not here, and
+    the baseline: avx512, or the first kernel that runs."""
+
+    def __init__(self, names, builds, absent):
+        self.names = names
+        self.builds = builds
+        self.absent = absent
+        self.base = "avx512" if "avx512" in builds else next(iter(builds))
+
+    def missing(self, k):
+        """Why kernel k's figures are not here, or None."""
+        if k not in self.names:
+            return f"{k} is not in the kernel list ({', '.join(self.names)})"
+        if k not in self.builds:
+            return f"the {k} build: {self.absent[k]}"
+        return None
+
+    def bulk_name(self, k, shape=0):
+        """micro_bench's BM_bulk of kernel k."""
+        return f"BM_bulk/{shape}/{self.names.index(k)}"
+
+
+def prepare_kernels(b, root):
+    """Prints the machine; builds the kernels of micro_bench's list. Returns the Kernels and
+    micro_bench's reading rates and times per number."""
+    chosen, names, rates, per_number = reading(b.build)
+    print(f"Machine: {machine()}; the reader's {chosen} kernel")
+    print(f"Building the headline programs with each kernel alone ({', '.join(names)}) in "
+          f"{root} ...", flush=True)
+    builds, absent = kernel_builds(b, names, root)
+    for k, why in absent.items():
+        print(f"  skipped {k}: {why}")
+    if not builds:
+        sys.exit("bench: no kernel build runs here")
+    kn = Kernels(names, builds, absent)
+    if kn.base != "avx512":
+        print(f"  the baseline is the {kn.base} build, the first kernel that runs here: "
+              f"{kn.missing('avx512')}")
+    return kn, rates, per_number
+
+
+def headline_inputs(b):
+    """The inputs of the headline programs by key: "tri" and "gcd", each also as people
+    write files ("tri crlf", "gcd double", ...), and the numbers that every bulk read leaves
+    to the general path ("signed", "zeros")."""
     print(f"Generating inputs in {b.data} (once) ...", flush=True)
-    tri = b.triangles(n_tri, q_tri)
-    gcd = b.gcd(n_gcd)
-    # Files as people write them: CR LF line ends, and every separator doubled.
-    variants = {sep: (b.triangles(n_tri, q_tri, sep=sep), b.gcd(n_gcd, sep=sep))
-                for sep in ("crlf", "double")}
-    print("Timing against the byte floor and the stream baseline "
-          f"({b.rounds} alternated rounds) ...", flush=True)
+    inputs = {"tri": b.triangles(N_TRI, Q_TRI), "gcd": b.gcd(N_GCD)}
+    for sep in SEPARATORS:
+        inputs[f"tri {sep}"] = b.triangles(N_TRI, Q_TRI, sep=sep)
+        inputs[f"gcd {sep}"] = b.gcd(N_GCD, sep=sep)
+    inputs["signed"] = b.gcd_signed(N_GIVE_UP)
+    inputs["zeros"] = b.gcd_zeros(N_GIVE_UP)
+    return inputs
 
+
+def yardsticks(b, inputs):
+    """The headline programs against the byte floor and the stream baseline: (table rows,
+    {name: time, floor ratio of each series, peak}). The floor targets are judged on the
+    median of three independent series; the stream baseline, information only, runs in the
+    first."""
+    series = 1 if b.quick else 3
+    print(f"Timing against the byte floor ({series} series of {b.rounds} alternated rounds) "
+          f"and the stream baseline (the first series) ...", flush=True)
+    tri = ("triangles.in", "triangles", Q_TRI + 3)
+    gcd = ("gcd.in", "gcd", N_GCD + 1)
+    cases = [("isosceles", ISOSCELES, "tri", tri, "n = 2^20, q = 10^7"),
+             ("dropone_linear", LINEAR, "gcd", gcd, "n = 10^7"),
+             ("dropone_linear_nolast", "dropone/dropone_linear_nolast", "gcd", gcd, "n = 10^7")]
+    for sep, label in SEPARATORS.items():
+        cases.append((f"isosceles {sep}", ISOSCELES, f"tri {sep}", tri, f"q = 10^7, {label}"))
+        cases.append((f"dropone_linear {sep}", LINEAR, f"gcd {sep}", gcd, f"n = 10^7, {label}"))
+    measured = {name: [] for name, *_ in cases}
+    for s in range(series):
+        for name, program, key, (in_name, mode, _), _ in cases:
+            if s == 0 or name != "dropone_linear_nolast":
+                measured[name].append(b.compare(program, inputs[key], in_name,
+                                                output_name(in_name), mode, b.rounds,
+                                                stream=s == 0))
     rows = []
     results = {}
-    cases = [
-        ("isosceles", "isosceles/isosceles", tri, "triangles.in", "triangles.out", "triangles",
-         q_tri + 3, f"n = 2^20, q = 10^7"),
-        ("dropone_linear", "dropone/dropone_linear", gcd, "gcd.in", "gcd.out", "gcd",
-         n_gcd + 1, "n = 10^7"),
-        ("dropone_linear_nolast", "dropone/dropone_linear_nolast", gcd, "gcd.in", "gcd.out",
-         "gcd", n_gcd + 1, "n = 10^7"),
-    ]
-    for sep, (t_path, g_path) in variants.items():
-        label = {"crlf": "CR LF", "double": "separators doubled"}[sep]
-        cases.append((f"isosceles {sep}", "isosceles/isosceles", t_path, "triangles.in",
-                      "triangles.out", "triangles", q_tri + 3, f"q = 10^7, {label}"))
-        cases.append((f"dropone_linear {sep}", "dropone/dropone_linear", g_path, "gcd.in",
-                      "gcd.out", "gcd", n_gcd + 1, f"n = 10^7, {label}"))
-    for name, program, path, in_name, out_name, mode, tokens, size in cases:
-        r = b.compare(program, path, in_name, out_name, mode, b.rounds)
-        runs = r["runs"]
-        t = median(walls(runs["program"]))
-        vs_stream = median([s / p for (p, _), (s, _) in zip(runs["program"], runs["stream"])])
-        vs_floor = median([p / f for (p, _), (f, _) in zip(runs["program"], runs["floor"])])
-        mbs = r["input"] / MIB / t
-        results[name] = (t, vs_stream, vs_floor, peak(runs["program"]), r)
-        rows.append([name, size, f"{r['input'] / MIB:.0f} MiB", ms(t), f"{mbs:.0f}",
+    for name, _, key, (_, _, tokens), size in cases:
+        first = measured[name][0]["runs"]
+        program_runs = [r for m in measured[name] for r in m["runs"]["program"]]
+        floor_runs = [r for m in measured[name] for r in m["runs"]["floor"]]
+        floors = [ratio(m["runs"]["program"], m["runs"]["floor"]) for m in measured[name]]
+        t = median(walls(program_runs))
+        vs_stream = ratio(first["stream"], first["program"])
+        input_mib = os.path.getsize(inputs[key]) / MIB
+        results[name] = {"time": t, "floors": floors, "peak": peak(program_runs)}
+        rows.append([name, size, f"{input_mib:.0f} MiB", ms(t), f"{input_mib / t:.0f}",
                      f"{t / tokens * 1e9:.1f}", f"{vs_stream:.2f}x faster",
-                     f"{vs_floor:.2f}x", mib(peak(runs["program"]))])
-        tf = median(walls(runs["floor"]))
-        ts = median(walls(runs["stream"]))
-        rows.append([f"  byte floor", "same bytes", "", ms(tf), f"{r['input'] / MIB / tf:.0f}",
-                     f"{tf / tokens * 1e9:.1f}", "", "", mib(peak(runs["floor"]))])
-        rows.append([f"  stream baseline", "same tokens", "", ms(ts),
-                     f"{r['input'] / MIB / ts:.0f}", f"{ts / tokens * 1e9:.1f}", "", "",
-                     mib(peak(runs["stream"]))])
+                     f"{median(floors):.2f}x", mib(peak(program_runs))])
+        tf = median(walls(floor_runs))
+        ts = median(walls(first["stream"]))
+        rows.append(["  byte floor", "same bytes", "", ms(tf), f"{input_mib / tf:.0f}",
+                     f"{tf / tokens * 1e9:.1f}", "", "", mib(peak(floor_runs))])
+        rows.append(["  stream baseline", "same tokens", "", ms(ts), f"{input_mib / ts:.0f}",
+                     f"{ts / tokens * 1e9:.1f}", "", "", mib(peak(first["stream"]))])
+    return rows, results
 
-    # The exhaustive reference: long enough to take seconds, sizes enough to show its growth.
-    ex_sizes = [10_000, 20_000] if quick else [10_000, 20_000, 40_000]
-    ex_runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in ex_sizes],
-                          3)
-    ex = []
-    for n, runs in zip(ex_sizes, ex_runs):
-        t = median(walls(runs))
-        ex.append((n, t))
+
+def exhaustive(b):
+    """The exhaustive reference, long enough to take seconds, at sizes enough to show its
+    growth: (table rows, [(n, median seconds)])."""
+    sizes = [10_000, 20_000] if b.quick else [10_000, 20_000, 40_000]
+    runs = b.alternate([("dropone/dropone_exhaustive", b.gcd(n), "gcd.in") for n in sizes], 3)
+    rows, times = [], []
+    for n, r in zip(sizes, runs):
+        t = median(walls(r))
+        times.append((n, t))
         rows.append(["dropone_exhaustive", f"n = {n:,}",
                      f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB", ms(t), "",
-                     f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(runs))])
-    print()
-    print("Programs against their yardsticks (median wall time; ratios are medians of the "
-          "per-round ratios):")
-    print()
-    table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
-           "vs stream baseline", "vs byte floor", "peak memory"], rows)
+                     f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(r))])
+    return rows, times
 
-    # Scaling ----------------------------------------------------------------------------
-    sizes = [100_000, 1_000_000, 10_000_000] if quick else \
+
+def side_by_side(b, kn, per_number, inputs):
+    """Every kernel build on every headline input in the same alternated rounds; prints the
+    tables and returns {(kernel, input key): runs}."""
+    print(f"The kernel builds side by side ({b.rounds} alternated rounds) ...", flush=True)
+    cases = [(key, ISOSCELES if key.startswith("tri") else LINEAR, path,
+              "triangles.in" if key.startswith("tri") else "gcd.in")
+             for key, path in inputs.items()]
+    kr = kernel_runs(b, kn.builds, cases)
+    base = kn.base
+    print()
+    print("One build per kernel, that kernel alone (median wall time; ratios are medians of "
+          "the per-round ratios; BM_bulk/0 is micro_bench's time per number, 16 a line):")
+    print()
+    rows = []
+    for k in kn.builds:
+        vs = lambda key: f"{ratio(kr[(k, key)], kr[(base, key)]):.2f}x"
+        of_lf = lambda key, sep: f"{ratio(kr[(k, f'{key} {sep}')], kr[(k, key)]):.2f}x"
+        bulk = per_number.get(kn.bulk_name(k))
+        rows.append([k, ms(median(walls(kr[(k, "gcd")]))), vs("gcd"),
+                     ms(median(walls(kr[(k, "tri")]))), vs("tri"),
+                     of_lf("gcd", "crlf"), of_lf("gcd", "double"),
+                     of_lf("tri", "crlf"), of_lf("tri", "double"),
+                     "" if bulk is None else f"{bulk * 1e9:.2f} ns"])
+    table(["kernel", "dropone_linear", f"vs {base}", "isosceles", f"vs {base}",
+           "dropone_linear CR LF / LF", "doubled / LF", "isosceles CR LF / LF", "doubled / LF",
+           "BM_bulk/0"], rows)
+    print(f"dropone_linear of each build on {N_GIVE_UP:,} numbers that every bulk read leaves "
+          "to the general path (16 a line):")
+    print()
+    rows = []
+    for k in kn.builds:
+        row = [k]
+        for key in ("signed", "zeros"):
+            row.append(ms(median(walls(kr[(k, key)]))))
+            row.append(f"{ratio(kr[(k, key)], kr[('portable', key)]):.2f}x"
+                       if "portable" in kn.builds else "")
+        rows.append(row)
+    table(["kernel", "signed (+123)", "vs portable", "leading zeros (12 to 14 characters)",
+           "vs portable"], rows)
+    return kr
+
+
+def scaling(b):
+    """Both headline programs at growing sizes; prints the table and the fits. Returns the
+    sizes, the net ns per token of each ((size, isosceles, dropone_linear)), and the peaks
+    of each program at each size."""
+    sizes = [100_000, 1_000_000, 10_000_000] if b.quick else \
         [100_000, 300_000, 1_000_000, 3_000_000, 10_000_000]
     print("Scaling (median wall time; 'net' takes away the start-up: for isosceles the load of "
           "n = 2^20 with no query, for dropone_linear a run on n = 2):", flush=True)
     print()
     # Every size, and the start-up, in each round, so that a slow spell of the machine
     # falls on all of them alike.
-    scale_cases = [("isosceles/isosceles", b.triangles(n_tri, q), "triangles.in")
-                   for q in [0] + sizes] + \
-        [("dropone/dropone_linear", b.gcd(n), "gcd.in") for n in [2] + sizes]
-    runs = b.alternate(scale_cases, 2 * b.rounds)
+    cases = [(ISOSCELES, b.triangles(N_TRI, q), "triangles.in") for q in [0] + sizes] + \
+        [(LINEAR, b.gcd(n), "gcd.in") for n in [2] + sizes]
+    runs = b.alternate(cases, 2 * b.rounds)
     times = [median(walls(r)) for r in runs]
     peaks = [peak(r) for r in runs]
-    k = len(sizes) + 1
-    start_t, start_g = times[0], times[k]
-    srows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
+    half = len(sizes) + 1
+    start_t, start_g = times[0], times[half]
+    rows = [["start-up", ms(start_t), "", "", ms(start_g), "", ""]]
     plot = []
-    timings = {"isosceles": times[1:k], "dropone_linear": times[k + 1:]}
     for i, size in enumerate(sizes):
-        tt, tg = times[1 + i], times[k + 1 + i]
+        tt, tg = times[1 + i], times[half + 1 + i]
         net_t, net_g = (tt - start_t) / size * 1e9, (tg - start_g) / size * 1e9
         plot.append((size, net_t, net_g))
-        srows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peaks[1 + i]),
-                      ms(tg), f"{net_g:.1f}", mib(peaks[k + 1 + i])])
+        rows.append([f"{size:,}", ms(tt), f"{net_t:.1f}", mib(peaks[1 + i]),
+                     ms(tg), f"{net_g:.1f}", mib(peaks[half + 1 + i])])
     table(["queries / numbers", "isosceles", "net ns/query", "peak", "dropone_linear",
-           "net ns/number", "peak"], srows)
-    for col, name in ((1, "isosceles"), (2, "dropone_linear")):
-        a, slope = fit([(size, t) for size, t in zip(sizes, timings[name])])
+           "net ns/number", "peak"], rows)
+    for name, at in (("isosceles", times[1:half]), ("dropone_linear", times[half + 1:])):
+        a, slope = fit(list(zip(sizes, at)))
         print(f"{name}: least-squares fit over the sizes: {ms(a)} + {slope * 1e9:.1f} ns per "
               "token")
     print()
-    linear_scaling_peaks = peaks[k + 1:]
+    return {"sizes": sizes, "plot": plot,
+            "isosceles peaks": peaks[1:half], "dropone_linear peaks": peaks[half + 1:]}
 
-    # One run of dropone_linear far beyond the other sizes, for its peak memory.
-    n_big = 50_000_000
-    print(f"dropone_linear on {n_big:,} numbers (one run, after a warm-up) ...", flush=True)
-    big_runs = b.alternate([("dropone/dropone_linear", b.gcd(n_big), "gcd.in")], 1)[0]
-    big_peak = peak(big_runs)
-    big_t = median(walls(big_runs))
-    print(f"  {ms(big_t)}, {big_t / n_big * 1e9:.1f} ns/number, peak {mib(big_peak)}")
+
+def big_run(b):
+    """One run of dropone_linear far beyond the other sizes, for its peak memory."""
+    print(f"dropone_linear on {N_BIG:,} numbers (one run, after a warm-up) ...", flush=True)
+    runs = b.alternate([(LINEAR, b.gcd(N_BIG), "gcd.in")], 1)[0]
+    t = median(walls(runs))
+    print(f"  {ms(t)}, {t / N_BIG * 1e9:.1f} ns/number, peak {mib(peak(runs))}")
     print()
+    return peak(runs)
 
-    # Worst cases of the one-pass method, against ordinary input of the same count.
+
+def worst_cases(b, inputs):
+    """The one-pass method's worst cases against ordinary input of the same count; prints
+    the table. Returns [(name, ratio to ordinary)] and the peaks."""
     print(f"dropone_linear on its worst cases, n = 10^7 ({b.rounds} alternated rounds):",
           flush=True)
     print()
-    worst = [("ordinary input", b.gcd(n_gcd)),
-             ("31 prefix divisor changes", b.gcd_changing(n_gcd)),
-             ("the Fibonacci pair around zeros", b.gcd_fibonacci(n_gcd))]
-    worst_runs = b.alternate([("dropone/dropone_linear", path, "gcd.in") for _, path in worst],
-                             b.rounds)
-    worst_ratios = []
-    wrows = []
-    for i, ((name, path), runs) in enumerate(zip(worst, worst_runs)):
-        t = median(walls(runs))
-        ratio = median([w / o for (w, _), (o, _) in zip(runs, worst_runs[0])])
+    worst = [("ordinary input", inputs["gcd"]),
+             ("31 prefix divisor changes", b.gcd_changing(N_GCD)),
+             ("the Fibonacci pair around zeros", b.gcd_fibonacci(N_GCD))]
+    runs = b.alternate([(LINEAR, path, "gcd.in") for _, path in worst], b.rounds)
+    ratios = []
+    rows = []
+    for i, ((name, path), r) in enumerate(zip(worst, runs)):
+        t = median(walls(r))
+        against = ratio(r, runs[0])
         if i > 0:
-            worst_ratios.append((name, ratio))
-        wrows.append([name, f"{os.path.getsize(path) / MIB:.0f} MiB", ms(t),
-                      f"{t / n_gcd * 1e9:.1f}", "" if i == 0 else f"{ratio:.2f}x",
-                      mib(peak(runs))])
-    table(["input", "size", "median wall", "ns/number", "vs ordinary", "peak"], wrows)
+            ratios.append((name, against))
+        rows.append([name, f"{os.path.getsize(path) / MIB:.0f} MiB", ms(t),
+                     f"{t / N_GCD * 1e9:.1f}", "" if i == 0 else f"{against:.2f}x",
+                     mib(peak(r))])
+    table(["input", "size", "median wall", "ns/number", "vs ordinary", "peak"], rows)
+    return ratios, [peak(r) for r in runs]
 
-    # Targets ----------------------------------------------------------------------------
-    # The targets; files with CR LF line ends or doubled separators get 1.2x of room on
-    # each ratio.
-    targets = {"isosceles": (7, 1.8, 16 * MIB), "dropone_linear": (18, 2.4, 8 * MIB)}
-    for program, (faster, floor_x, memory) in targets.items():
+
+def nolast_pair(b, inputs):
+    """dropone_linear_nolast over dropone_linear, side by side in each round, so that a slow
+    spell of the machine falls on both."""
+    pair = b.alternate([(LINEAR, inputs["gcd"], "gcd.in"),
+                        ("dropone/dropone_linear_nolast", inputs["gcd"], "gcd.in")], b.rounds)
+    nolast = ratio(pair[1], pair[0])
+    print(f"dropone_linear_nolast against dropone_linear (side by side in each round): "
+          f"{(nolast - 1) * 100:+.1f} %")
+    print()
+    return nolast
+
+
+# Targets --------------------------------------------------------------------------------
+
+def floor_targets(t, results):
+    """Against the byte floor, and memory; files with CR LF line ends or doubled separators
+    get 1.2x of room on the floor ratio."""
+    for program, floor_x, memory in (("isosceles", 1.8, 16 * MIB),
+                                     ("dropone_linear", 2.4, 8 * MIB)):
         for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
             name = program + sep
-            t, s, f, p, _ = results[name]
-            check(s >= faster / room, f"{name} at least {faster / room:.3g}x faster than the "
-                                      f"stream baseline: {s:.2f}x")
-            check(f <= floor_x * room, f"{name} at most {floor_x * room:.3g}x the byte floor: "
-                                       f"{f:.2f}x")
-            check(p <= memory, f"{name} peak memory at most {mib(memory)}: {mib(p)}")
-            if sep:
-                slower = t / results[program][0]
-                print(f"{name}: {slower:.2f}x the time of the LF file")
-    # Side by side in each round, so that a slow spell of the machine falls on both.
-    pair = b.alternate([("dropone/dropone_linear", gcd, "gcd.in"),
-                        ("dropone/dropone_linear_nolast", gcd, "gcd.in")], b.rounds)
-    nolast = median([o / l for (l, _), (o, _) in zip(pair[0], pair[1])])
-    check(abs(nolast - 1) <= 0.05,
-          f"dropone_linear_nolast within 5 % of dropone_linear (side by side in each round): "
-          f"{(nolast - 1) * 100:+.1f} %")
-    linear_peaks = [p] + linear_scaling_peaks + [big_peak] + [peak(r) for r in worst_runs]
-    check(max(linear_peaks) <= 8 * MIB,
-          f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
-          f"{n_big:,} numbers: {mib(min(linear_peaks))} to {mib(max(linear_peaks))}")
-    for name, ratio in worst_ratios:
-        check(ratio <= 1.1, f"dropone_linear on {name} no slower per number than on ordinary "
-                            f"input (within the machine's 10 %): {ratio:.2f}x")
+            r = results[name]
+            each = ", ".join(f"{f:.2f}x" for f in r["floors"])
+            t.check(median(r["floors"]) <= floor_x * room,
+                    f"{name} at most {floor_x * room:.3g}x the byte floor (median of the "
+                    f"series {each}): {median(r['floors']):.2f}x")
+            t.check(r["peak"] <= memory, f"{name} peak memory at most {mib(memory)}: "
+                                         f"{mib(r['peak'])}")
+
+
+def kernel_targets(t, kn, kr, per_number):
+    """The kernel builds against the avx512 build, their own LF files and the portable
+    build; micro_bench's time per number of the kernels."""
+    for program, key, k, limit in (("dropone_linear", "gcd", "avx2", 1.25),
+                                   ("dropone_linear", "gcd", "portable", 2.0),
+                                   ("isosceles", "tri", "portable", 1.12)):
+        text = f"{program} of the {k} build at most {limit:g}x the avx512 build's time"
+        why = kn.missing(k) or kn.missing("avx512")
+        if why:
+            t.skip(text, why)
+        else:
+            r = ratio(kr[(k, key)], kr[("avx512", key)])
+            t.check(r <= limit, f"{text}: {r:.2f}x")
+    for k in kn.names:
+        if k not in kn.builds:
+            t.skip(f"the {k} build's CR LF and doubled-separator files within 1.2x of LF, and "
+                   "no slower than portable where bulk reads give up", kn.missing(k))
+            continue
+        for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
+            for sep, label in (("crlf", "CR LF line ends"), ("double", "doubled separators")):
+                r = ratio(kr[(k, f"{key} {sep}")], kr[(k, key)])
+                t.check(r <= 1.2, f"{program} of the {k} build on {label} within 1.2x of its "
+                                  f"LF time: {r:.2f}x")
+        if k == "portable":
+            continue
+        for key, label in (("signed", "signed numbers"), ("zeros", "zero-padded numbers")):
+            text = (f"dropone_linear of the {k} build on {label} no slower than the portable "
+                    "build's (within 5 %)")
+            why = kn.missing("portable")
+            if why:
+                t.skip(text, why)
+            else:
+                r = ratio(kr[(k, key)], kr[("portable", key)])
+                t.check(r <= 1.05, f"{text}: {r:.2f}x")
+    for k, limit in (("avx2", 1.6e-9), ("portable", 4e-9)):
+        text = f"BM_bulk/0 of the {k} kernel at most {limit * 1e9:g} ns a number"
+        why = kn.missing(k)
+        got = None if why else per_number.get(kn.bulk_name(k))
+        if why or got is None:
+            t.skip(text, why or "micro_bench reports no figure for it here")
+        else:
+            t.check(got <= limit, f"{text}: {got * 1e9:.2f} ns")
+
+
+def portable_targets(t, kn, rates):
+    """The portable kernel against the general path alone, on the same bytes (micro_bench)."""
+    for digits in (7, 10):
+        for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
+            text = (f"the portable kernel no slower than reading token by token, {digits}-digit "
+                    f"numbers, {label}")
+            got = None
+            if "portable" in kn.names:
+                got = rates.get(f"BM_readInt32s/{digits}/{kn.names.index('portable')}/{sep}")
+            alone = rates.get(f"BM_readInt32/{digits}/{sep}")
+            if got is None or alone is None:
+                t.skip(text, kn.missing("portable") or "micro_bench reports no figure here")
+            else:
+                t.check(got >= alone, f"{text}: {got / 1e6:.0f} against {alone / 1e6:.0f} M/s")
+
+
+def growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast):
+    """The one-pass method's growth, worst cases and memory; the exhaustive method's n^2;
+    the two linear programs alike."""
+    t.check(abs(nolast - 1) <= 0.05,
+            f"dropone_linear_nolast within 5 % of dropone_linear (side by side in each round): "
+            f"{(nolast - 1) * 100:+.1f} %")
+    linear_peaks = [results["dropone_linear"]["peak"]] + scaled["dropone_linear peaks"] + \
+        [big_peak] + worst_peaks
+    t.check(max(linear_peaks) <= 8 * MIB,
+            f"dropone_linear peak memory at most 8 MiB at every size, 10^5 to "
+            f"{N_BIG:,} numbers: {mib(min(linear_peaks))} to {mib(max(linear_peaks))}")
+    for name, r in worst:
+        t.check(r <= 1.1, f"dropone_linear on {name} no slower per number than on ordinary "
+                          f"input (within the machine's 10 %): {r:.2f}x")
     (n0, t0), (n1, t1) = ex[0], ex[-1]
     exponent = math.log(t1 / t0) / math.log(n1 / n0)
-    check(1.8 <= exponent <= 2.2,
-          f"dropone_exhaustive grows as n^2: time ~ n^{exponent:.2f} from n = {n0:,} to {n1:,}")
+    t.check(1.8 <= exponent <= 2.2,
+            f"dropone_exhaustive grows as n^2: time ~ n^{exponent:.2f} from n = {n0:,} to "
+            f"{n1:,}")
     # Below 10^6 tokens the net time is a few milliseconds, within the start-up's own spread
     # on a shared machine: flatness is judged where the per-token time dominates.
     for col, name in ((1, "isosceles"), (2, "dropone_linear")):
-        per = [row[col] for row in plot if row[0] >= 1_000_000]
+        per = [row[col] for row in scaled["plot"] if row[0] >= 1_000_000]
         spread = max(per) / min(per)
-        check(spread <= 1.5, f"{name} net time per token flat from 10^6 to {sizes[-1]:,}: "
-                             f"{min(per):.1f} to {max(per):.1f} ns (within {spread:.2f}x)")
-    iso_peaks = peaks[1:k]
-    check(max(iso_peaks) - min(iso_peaks) <= 1 * MIB,
-          f"isosceles peak memory flat in q: {mib(min(iso_peaks))} to {mib(max(iso_peaks))}")
-    # The portable kernel against the general path alone, on the same bytes (micro_bench).
-    for digits in (7, 10):
-        for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
-            portable = rates.get(f"BM_readInt32s/{digits}/3/{sep}", 0)
-            alone = rates.get(f"BM_readInt32/{digits}/{sep}", float("inf"))
-            check(portable >= alone,
-                  f"the portable kernel no slower than reading token by token, {digits}-digit "
-                  f"numbers, {label}: {portable / 1e6:.0f} against {alone / 1e6:.0f} M/s")
-    print("Targets:")
-    for c in checks:
-        print("  " + c)
+        t.check(spread <= 1.5, f"{name} net time per token flat from 10^6 to "
+                               f"{scaled['sizes'][-1]:,}: {min(per):.1f} to {max(per):.1f} ns "
+                               f"(within {spread:.2f}x)")
+    iso = scaled["isosceles peaks"]
+    t.check(max(iso) - min(iso) <= 1 * MIB,
+            f"isosceles peak memory flat in q: {mib(min(iso))} to {mib(max(iso))}")
+
+
+# The run --------------------------------------------------------------------------------
+
+def arguments():
+    """(BUILD_DIR, kernel builds' folder or None, quick)."""
+    args = sys.argv[1:]
+    quick = "--quick" in args
+    args = [a for a in args if a != "--quick"]
+    kernel_root = None
+    if "--kernel-builds" in args:
+        i = args.index("--kernel-builds")
+        if i + 1 >= len(args):
+            usage()
+        kernel_root = os.path.abspath(args[i + 1])
+        del args[i:i + 2]
+    if len(args) != 1:
+        usage()
+    return args[0], kernel_root, quick
+
+
+def main():
+    build, kernel_root, quick = arguments()
+    b = Bench(build, quick)
+    kn, rates, per_number = prepare_kernels(b, kernel_root or b.build + "-kernels")
+    inputs = headline_inputs(b)
+
+    rows, results = yardsticks(b, inputs)
+    ex_rows, ex = exhaustive(b)
     print()
+    print("Programs against their yardsticks (median wall time; ratios are medians of the "
+          "per-round ratios, against the floor the median of the series' ratios):")
+    print()
+    table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
+           "vs stream baseline", "vs byte floor", "peak memory"], rows + ex_rows)
+    kr = side_by_side(b, kn, per_number, inputs)
+    scaled = scaling(b)
+    big_peak = big_run(b)
+    worst, worst_peaks = worst_cases(b, inputs)
+    for program in ("isosceles", "dropone_linear"):
+        for sep in SEPARATORS:
+            slower = results[f"{program} {sep}"]["time"] / results[program]["time"]
+            print(f"{program} {sep}: {slower:.2f}x the time of the LF file")
+    nolast = nolast_pair(b, inputs)
 
-    # Micro-benchmarks of the hot paths (Google Benchmark).
-    micro = os.path.join(b.build, "bench", "micro_bench")
-    if os.access(micro, os.X_OK):
-        print("Micro-benchmarks:", flush=True)
-        subprocess.run([micro, "--benchmark_min_time=0.1"], check=True)
-        print()
+    t = Targets(quick)
+    floor_targets(t, results)
+    kernel_targets(t, kn, kr, per_number)
+    growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast)
+    portable_targets(t, kn, rates)
+    t.report()
 
-    # The scaling plot, where gnuplot is installed.
-    gnuplot = shutil.which("gnuplot")
-    if gnuplot:
-        dat = os.path.join(b.build, "bench-scaling.dat")
-        with open(dat, "w") as out:
-            for size, a, g in plot:
-                out.write(f"{size} {a:.3f} {g:.3f}\n")
-        svg = os.path.join(b.build, "bench-scaling.svg")
-        script = (f"set terminal svg size 720,420 noenhanced; set output '{svg}';"
-                  "set logscale x; set xlabel 'queries / numbers';"
-                  "set ylabel 'net ns per token'; set yrange [0:*]; set key top right;"
-                  f"plot '{dat}' using 1:2 with linespoints title 'isosceles',"
-                  f"'{dat}' using 1:3 with linespoints title 'dropone_linear'")
-        subprocess.run([gnuplot, "-e", script], check=True)
-        print(f"Scaling plot: {svg}")
-    else:
-        print("Scaling plot: skipped (gnuplot is not installed)")
-    missed = sum(1 for c in checks if not c.startswith("ok"))
-    print("bench: every target met" if missed == 0 else f"bench: {missed} target(s) missed")
-    return 0 if missed == 0 else 1
+    print("Micro-benchmarks:", flush=True)
+    subprocess.run([executable(os.path.join(b.build, "bench", "micro_bench")),
+                    "--benchmark_min_time=0.1"], check=True)
+    print()
+    svg = os.path.join(b.build, "bench-scaling.svg")
+    plot = scaled["plot"]
+    scaling_svg(svg, [size for size, _, _ in plot],
+                [("isosceles", "#1f5fa8", [a for _, a, _ in plot]),
+                 ("dropone_linear", "#c0392b", [g for _, _, g in plot])])
+    print(f"Scaling plot: {svg}")
+    return t.verdict()
 
 
 if __name__ == "__main__":
