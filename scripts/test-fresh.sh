@@ -174,8 +174,10 @@ git -c safe.directory='*' clone --quiet --no-checkout "$repo" "$rootfs$clone"
 git -C "$rootfs$clone" fetch --quiet "$repo" HEAD
 git -C "$rootfs$clone" -c advice.detachedHead=false checkout --quiet --detach FETCH_HEAD
 chown -R "$ids" "$rootfs$clone"
-echo "test-fresh: a clone of $commit in $clone" \
-  "$(git diff --quiet HEAD 2>/dev/null || echo '(changes not committed are not in it)')"
+echo "test-fresh: a clone of $commit in $clone"
+if ! git -c safe.directory='*' diff --quiet HEAD; then
+  echo "test-fresh: changes not committed are not in it"
+fi
 if chroot "$rootfs" /bin/sh -c 'command -v sudo' >/dev/null; then
   fail "the bare system has sudo"
 fi
