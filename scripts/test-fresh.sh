@@ -89,10 +89,20 @@ mount_in() {  # path-inside mount-arguments...
   mounted+=("$target")
 }
 
-# Ends what is still running inside (all of it started here), then unmounts in reverse order.
+# A long step runs in the background while this script waits for it, so that a signal is
+# acted on at once, not when the step ends.
+child=""
+await() {  # command...
+  "$@" &
+  child=$!
+  wait "$child"
+}
+
+# Ends what is still running (all of it started here), then unmounts in reverse order.
 cleanup() {
   local status=$? pid i
   trap - EXIT INT TERM
+  if [[ -n "$child" ]]; then kill "$child" 2>/dev/null || true; fi
   for pid in /proc/[0-9]*; do
     if [[ "$(readlink "$pid/root" 2>/dev/null)" == "$rootfs" ]]; then
       kill -KILL "${pid#/proc/}" 2>/dev/null || true
@@ -128,6 +138,10 @@ run_inside() {  # uid:gid home command
     /bin/bash -c "cd '$clone' && $3"
 }
 
+run_logged() {  # log uid:gid home command
+  run_inside "$2" "$3" "$4" 2>&1 | tee "$1"
+}
+
 # The packages a log says were installed, one a line, sorted.
 installed_in() {  # log...
   sed -n 's/^deps: installing missing packages: //p' "$@" | tr ' ' '\n' | sed '/^$/d' |
@@ -148,7 +162,7 @@ rm -rf --one-file-system "$rootfs"
 mkdir -p "$work"
 echo "test-fresh: $suite (minbase) from $mirror into $rootfs"
 if [[ ! -f "$tarball" ]]; then
-  debootstrap --variant=minbase --make-tarball="$tarball.part" "$suite" "$work/download" \
+  await debootstrap --variant=minbase --make-tarball="$tarball.part" "$suite" "$work/download" \
     "$mirror" >"$work/debootstrap.log" 2>&1 || {
     tail -n 20 "$work/debootstrap.log" >&2
     exit 1
@@ -156,7 +170,7 @@ if [[ ! -f "$tarball" ]]; then
   rm -rf "$work/download"
   mv "$tarball.part" "$tarball"
 fi
-debootstrap --variant=minbase --unpack-tarball="$tarball" "$suite" "$rootfs" "$mirror" \
+await debootstrap --variant=minbase --unpack-tarball="$tarball" "$suite" "$rootfs" "$mirror" \
   >"$work/debootstrap.log" 2>&1 || {
   tail -n 20 "$work/debootstrap.log" >&2
   exit 1
@@ -185,7 +199,7 @@ fi
 # --- As a user without sudo: one message, before any work ------------------------------------
 echo "test-fresh: as $user (no root, no sudo): $test_command"
 status=0
-run_inside "$ids" "$home" "$test_command" >"$work/user-test.log" 2>&1 || status=$?
+await run_inside "$ids" "$home" "$test_command" >"$work/user-test.log" 2>&1 || status=$?
 sed 's/^/  | /' "$work/user-test.log"
 message="$(sed -n 's/^ *\(apt-get update && \)\{0,1\}\(apt-get install .*\)$/\2/p' \
   "$work/user-test.log")"
@@ -208,7 +222,7 @@ for command in "$run_command" "$test_command"; do
   echo "test-fresh: as root: $command"
   start=$SECONDS
   status=0
-  run_inside 0:0 /root "$command" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+  await run_logged "$log" 0:0 /root "$command" || status=$?
   took=$((SECONDS - start))
   times+=("$command: $took s (status $status)")
   if ((status != 0)); then fail "$command as root: exit status $status"; fi
