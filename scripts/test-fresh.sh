@@ -81,36 +81,46 @@ mounts_inside() {
   awk -v r="$rootfs" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts
 }
 
-mounted=()
 mount_in() {  # path-inside mount-arguments...
   local target="$rootfs$1"
   shift
   mount "$@" "$target"
-  mounted+=("$target")
 }
 
-# A long step runs in the background while this script waits for it, so that a signal is
-# acted on at once, not when the step ends.
+# A long step runs in a process group of its own while this script waits for it, so that a
+# signal is acted on at once, not when the step ends, and the step can be ended whole.
+set -m
 child=""
 await() {  # command...
-  "$@" &
+  "$@" </dev/null &
   child=$!
   wait "$child"
 }
 
-# Ends what is still running (all of it started here), then unmounts in reverse order.
-cleanup() {
-  local status=$? pid i
-  trap - EXIT INT TERM
-  if [[ -n "$child" ]]; then kill "$child" 2>/dev/null || true; fi
+# Processes whose root is the root file system: all started here.
+processes_inside() {
+  local pid
   for pid in /proc/[0-9]*; do
-    if [[ "$(readlink "$pid/root" 2>/dev/null)" == "$rootfs" ]]; then
-      kill -KILL "${pid#/proc/}" 2>/dev/null || true
-    fi
+    if [[ "$(readlink "$pid/root" 2>/dev/null)" == "$rootfs" ]]; then echo "${pid#/proc/}"; fi
   done
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" ||
-      echo "test-fresh: could not unmount ${mounted[i]}" >&2
+}
+
+# Ends what is still running, then unmounts everything under the root file system (what
+# debootstrap mounted too), the last mounted first; lazily where a mount is still busy.
+cleanup() {
+  local status=$? pid pids target targets
+  trap - EXIT INT TERM
+  if [[ -n "$child" ]]; then kill -KILL -- "-$child" 2>/dev/null || true; fi
+  for _ in {1..10}; do
+    mapfile -t pids < <(processes_inside)
+    ((${#pids[@]} > 0)) || break
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    sleep 0.5
+  done
+  mapfile -t targets < <(mounts_inside | tac)
+  for target in "${targets[@]}"; do
+    umount "$target" 2>/dev/null || umount --lazy "$target" ||
+      echo "test-fresh: could not unmount $target" >&2
   done
   if ((keep)); then
     echo "test-fresh: the root file system is kept in $rootfs"
