@@ -110,7 +110,10 @@ processes_inside() {
 cleanup() {
   local status=$? pid pids target targets
   trap - EXIT INT TERM
-  if [[ -n "$child" ]]; then kill -KILL -- "-$child" 2>/dev/null || true; fi
+  if [[ -n "$child" ]]; then
+    disown "$child" 2>/dev/null || true  # no notice of the job's end
+    kill -KILL -- "-$child" 2>/dev/null || true
+  fi
   for _ in {1..10}; do
     mapfile -t pids < <(processes_inside)
     ((${#pids[@]} > 0)) || break
