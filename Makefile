@@ -8,12 +8,14 @@ export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 10
 
-.PHONY: all deps release asan fuzz-build run test test-long test-platforms fuzz lint bench clean
+.PHONY: all deps release asan fuzz-build run test test-long test-platforms test-fresh fuzz lint \
+	bench clean
 
 all: release
 
+# What every goal on the command line needs, checked (and installed) at once, before any work.
 deps:
-	@bash scripts/deps.sh base
+	@bash scripts/deps.sh $(or $(MAKECMDGOALS),all)
 
 release: deps
 	cmake --preset release
@@ -24,8 +26,7 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 
-fuzz-build:
-	@bash scripts/deps.sh fuzz
+fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
@@ -41,23 +42,27 @@ test: release asan fuzz-build
 test-long: release
 	@bash scripts/long-run.sh build/release
 
-# The whole suite on Windows x86-64 (Wine), Linux Arm64 and s390x (QEMU), and with libc++.
-test-platforms:
-	@bash scripts/deps.sh platforms
+# The whole suite on Windows x86-64 (Wine), Linux Arm64 and s390x (QEMU), with libc++, and
+# on two emulated x86-64 processors without the wide kernels (QEMU).
+test-platforms: deps
 	@bash scripts/test-platforms.sh
 
 fuzz: fuzz-build
 	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-lint:
-	@bash scripts/deps.sh lint
+lint: deps
 	@bash scripts/lint.sh
 
-# Times every program against the byte floor and the stream baseline, and a build of the
-# headline programs per reading kernel side by side; not part of `test`.
-# BENCH_FLAGS=--quick takes fewer rounds and sizes and checks no target.
+# The README's quick start on a bare Debian 12 made with debootstrap, as a user without sudo
+# and as root; needs root and the network. Minutes, so not part of CI. FRESH_FLAGS=--keep
+# keeps the root file system (build/fresh/root).
+test-fresh:
+	@bash scripts/test-fresh.sh $(FRESH_FLAGS)
+
+# Times every program against the byte floor and a build of the headline programs per
+# reading kernel side by side; not part of `test`. BENCH_FLAGS=--quick takes fewer rounds and
+# sizes and checks no target.
 bench: release
-	@bash scripts/deps.sh bench
 	python3 bench/run.py build/release --kernel-builds build/release-kernels $(BENCH_FLAGS)
 
 clean:

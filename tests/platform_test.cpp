@@ -75,7 +75,9 @@ TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
     }
     std::fflush(f.get());
     const auto [size, blocks] = allocated(path);
-    EXPECT_LE(blocks, size + 4096) << (flushed ? "flushed" : "dropped");
+    // Room for the last block and the file system's own (an extent tree of a few blocks on a
+    // busy disk), far below a reserve step.
+    EXPECT_LE(blocks, size + 64 * 1024) << (flushed ? "flushed" : "dropped");
     if (!flushed) continue;  // what was left in its block is lost with it
     f.reset();
     EXPECT_EQ(allocated(path).first, lines * 13);
