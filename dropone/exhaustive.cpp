@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kFirstCapacity = 4096;
 
-// Collects the numbers, then answers by the exhaustive steps.
+// Collects the numbers, then answers by the exhaustive method.
 class Collect {
  public:
   explicit Collect(int32_t n) : n_(n) {}

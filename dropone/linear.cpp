@@ -74,14 +74,14 @@ class OnePass {
   // x at position p.
   void feedOne(int32_t p, int32_t x) {
     if (!all_.divides(x)) {
-      step(p, x);
+      lowerDivisors(p, x);
     } else if (atG_ == 0 && p <= last_) {
       atG_ = p;  // the prefix divisor stays: this position leaves G
     }
   }
 
   // x, at position t, changes pre or some candidate's d.
-  [[gnu::noinline]] void step(int32_t t, int32_t x) {
+  [[gnu::noinline]] void lowerDivisors(int32_t t, int32_t x) {
     for (size_t i = 0; i < count_; ++i) live_[i].d.fold(x);
     const int32_t before = pre_.value();
     if (pre_.divides(x)) {
