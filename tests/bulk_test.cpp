@@ -35,7 +35,9 @@ using io::kernel::Kind;
 
 // Kernels that stop only where the portable one stops: those that leave nothing near the
 // block's end to the general path. The others may stop sooner at a token boundary.
-bool stopsWherePortableDoes(Kind k) { return k == Kind::portable || k == Kind::avx512; }
+bool stopsWherePortableDoes(Kind k) {
+  return k == Kind::portable || k == Kind::avx2 || k == Kind::avx512;
+}
 
 // Pages between two that cannot be touched: memory that ends (or starts) where a read
 // beyond it faults.

@@ -1,0 +1,296 @@
+// The AVX2 kernel of the bulk path: 64 bytes a step as two halves of 32, each number's last 16
+// bytes loaded into a lane of its own with the bytes before it cleared, then converted eight at
+// a time; no branch per number, and no pdep/pext (slow on some processors). Steps are taken a
+// chunk at a time, when nothing in the chunk stops the read; at the first that has something,
+// the portable kernel takes over from the last number taken, so every stop is its own.
+#include "io/bulk.h"
+
+#ifdef IO_KERNEL_HAS_AVX2
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cassert>
+
+namespace io::bulk {
+namespace {
+
+// Numbers gathered before they are converted: a sequence of steps, then their numbers.
+constexpr unsigned kChunk = 256;
+
+// Numbers a step gathers with no test of how many it has (64 bytes hold up to 32): as many as
+// most steps have, so that a step's count decides no branch in the common case.
+constexpr unsigned kFirst = 8;
+
+// Digits a lane may be asked to keep: 63 carried from the steps before and 63 in the step.
+constexpr unsigned kLongest = 126;
+
+// 16 bytes from kKeep + len keep the low four bits of the last min(len, 16) of 16 and clear
+// the others: a digit's low four bits are its value.
+constexpr std::array<unsigned char, 16 + kLongest> keepTable() {
+  std::array<unsigned char, 16 + kLongest> t{};
+  for (size_t i = 16; i < t.size(); ++i) t[i] = 0x0f;
+  return t;
+}
+alignas(16) constexpr std::array<unsigned char, 16 + kLongest> kKeep = keepTable();
+
+// Bits up to the highest set (the place after it).
+inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
+
+// The next number of a step into `lane`: the lowest of `ends` (the whitespace after it) and
+// of `starts` (its first digit, `carried` more before the step), both then dropped. With
+// neither left the lane is cleared (an end and start of 64), which costs nothing to gather.
+// `marks` gathers the length + 5 of each, which reaches 16 only past ten digits.
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(
+    const char* p, uint64_t& ends, uint64_t& starts, unsigned carried, unsigned& marks,
+    unsigned char* lane) {
+  const auto e = static_cast<unsigned>(_tzcnt_u64(ends));
+  const auto s = static_cast<unsigned>(_tzcnt_u64(starts));
+  ends = _blsr_u64(ends);
+  starts = _blsr_u64(starts);
+  const unsigned len = e - s + carried;
+  assert(len <= kLongest);
+  marks |= len + 5;
+  const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16));
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + len));
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(last16, keep));
+}
+
+// The values of four lanes (numbers 0..3) in 64 bits, in the order 0, 2, 1, 3. Each lane holds
+// a number's last sixteen digits in order, zeros before them. The byte and word multiply-adds
+// give pairs (at most 99) and fours (9999) in place; packed into words, the two registers'
+// fours give eights (99999999) in one more: the high eight of a number in the low half of its
+// 64 bits, the low eight in the high half. The high times 10^8 plus the low is exact in 64 bits.
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
+    const unsigned char* lanes) {
+  const __m256i tens = _mm256_set1_epi16(0x010a);          // bytes 10, 1
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // words 100, 1
+  const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
+  const __m256i fourFront = _mm256_madd_epi16(
+      _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), tens),
+      hundreds);
+  const __m256i fourRear = _mm256_madd_epi16(
+      _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32)), tens),
+      hundreds);
+  const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
+  return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+                          _mm256_srli_epi64(eights, 32));
+}
+
+// Eight numbers from their lanes; their values, in order, in 32 bits. `bad` gathers
+// (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all are below 2^63).
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i eightValues(
+    const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad) {
+  const __m256i front = fourValues(lanes);      // 0, 2, 1, 3
+  const __m256i rear = fourValues(lanes + 64);  // 4, 6, 5, 7
+  bad = _mm256_or_si256(bad,
+                        _mm256_or_si256(_mm256_sub_epi64(front, lo), _mm256_sub_epi64(hi, front)));
+  bad =
+      _mm256_or_si256(bad, _mm256_or_si256(_mm256_sub_epi64(rear, lo), _mm256_sub_epi64(hi, rear)));
+  // In 32 bits 0, 4, 2, 6, 1, 5, 3, 7, then in order.
+  const __m256i mixed = _mm256_blend_epi32(front, _mm256_slli_epi64(rear, 32), 0xaa);
+  return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+}
+
+// Bit i: byte i of the 64 at p is '\n'.
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) uint64_t newlines(const char* p) {
+  const __m256i nl = _mm256_set1_epi8('\n');
+  const auto front = static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), nl)));
+  const auto rear = static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), nl)));
+  return uint64_t{rear} << 32 | front;
+}
+
+}  // namespace
+
+// One token by the portable kernel first, so that input whose first token is not plain costs
+// what the portable kernel costs; then by it too while c.p is within 16 bytes of the block's
+// start, so that a number's 16-byte load, which ends at its last digit, starts in the block.
+//
+// Then steps of 64 bytes from c.p on, while a whole step lies in the block and values are left
+// to read. A number ends at whitespace after a digit (the digit before the step counts: the last
+// of the step before, none at the first step, which starts after a token) and starts at a digit
+// after anything else. A stretch of digits that reaches the step's end is read where it ends,
+// in the next step, from the 16 bytes before that end; its length counts its digits in the
+// steps before (63 when that step is all digits: too long whatever came before).
+//
+// A step that has a byte neither digit nor whitespace ends the steps; in the others every
+// number is a stretch of digits with whitespace on both sides inside the block, and the line ends
+// all lie before the stretch of digits at the step's end, if any, which the next step reads. Each
+// number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
+// together and taken when none has more than ten digits or is out of range, all plain tokens.
+// Only the place of the last number taken is tracked, with the lines before its step; the
+// portable kernel then goes on from just after that number, where it would itself stand
+// (having skipped nothing), and takes every token up to its stop, max, or the block's end,
+// so the result is the portable kernel's.
+IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                      uint32_t hi) {
+  assert(lo <= hi);
+  if (max == 0 || readPortable(c, out, 1, lo, hi) == 0) return 0;
+  int32_t* o = out + 1;  // the numbers taken
+  int32_t* const outEnd = out + max;
+  while (o < outEnd && c.p - c.begin < 16) {
+    if (readPortable(c, o, 1, lo, hi) == 0) return static_cast<size_t>(o - out);
+    ++o;
+  }
+
+  const char* const begin = c.begin;
+  const char* const end = c.end;
+  const char* const start = c.p;
+
+  // The last number taken: its step and the step's number ends (the highest is the whitespace
+  // after it), the lines before the step, and the last step before it with line ends, with
+  // them. Places are worked out from the masks only when leaving.
+  const char* lastStep = nullptr;
+  uint64_t lastEnds = 0;
+  int64_t lastLine = 0;
+  const char* lastLineStep = nullptr;
+  uint64_t lastLineEnds = 0;
+
+  // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
+  // four bits gives back as themselves (bytes with the high bit set give 0).
+  const __m256i spaces =
+      _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ', 0, 0,
+                       0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+  // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
+  const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
+  const __m256i nl = _mm256_set1_epi8('\n');
+  const __m256i lo64 = _mm256_set1_epi64x(lo);
+  const __m256i hi64 = _mm256_set1_epi64x(hi);
+
+  // Where the steps stand: the next step, the lines before it and the last step before it
+  // with line ends, with them; the digits the step before ends in (0..63; 63 also for 64,
+  // which is as much too long).
+  const char* p = start;
+  int64_t line = c.line;
+  const char* lineStep = nullptr;
+  uint64_t lineEnds = 0;
+  unsigned trailing = 0;
+
+  alignas(32) unsigned char lanes[(kChunk + 32) * 16];
+  for (bool stop = false; !stop;) {
+    // The steps of a chunk, each number's digits into its lane.
+    unsigned m = 0;
+    unsigned marks = 0;
+    const char* chunkStep = lastStep;
+    uint64_t chunkEnds = lastEnds;
+    int64_t chunkLine = lastLine;
+    const char* chunkLineStep = lastLineStep;
+    uint64_t chunkLineEnds = lastLineEnds;
+    for (;;) {
+      const auto room = static_cast<size_t>(outEnd - o) - m;
+      if (room == 0 || end - p < 64) {
+        stop = true;
+        break;
+      }
+      if (m + 32 > kChunk) break;
+      const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      const __m256i digitFront = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(front, toDigits));
+      const __m256i digitRear = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(rear, toDigits));
+      const __m256i plain = _mm256_and_si256(
+          _mm256_or_si256(digitFront, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, front), front)),
+          _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
+      if (_mm256_movemask_epi8(plain) != -1) {
+        stop = true;
+        break;
+      }
+      // Every byte is a digit or whitespace.
+      const uint64_t digit = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))}
+                                 << 32 |
+                             static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
+      const uint64_t carry = trailing != 0;
+      const uint64_t afterDigit = digit << 1 | carry;
+      uint64_t ends = ~digit & afterDigit;
+      auto n = static_cast<unsigned>(std::popcount(ends));
+      if (n > room) {  // only the first `room` (rare: once a read at most)
+        n = static_cast<unsigned>(room);
+        uint64_t kept = 0;
+        for (unsigned k = 0; k < n; ++k) {
+          kept |= _blsi_u64(ends);
+          ends = _blsr_u64(ends);
+        }
+        ends = kept;
+      }
+      // The stretch before starts at 0; a stretch with no end here is read by the next step.
+      uint64_t starts = _bzhi_u64((digit & ~afterDigit) | carry, widthOf(ends));
+      const uint64_t stepEnds = ends;
+      unsigned char* lane = lanes + 16 * m;
+      gather(p, ends, starts, trailing, marks, lane);
+      for (unsigned k = 1; k < kFirst; ++k) gather(p, ends, starts, 0, marks, lane + 16 * k);
+      for (unsigned k = kFirst; k < n; k += 4) {
+        for (unsigned j = 0; j < 4; ++j) gather(p, ends, starts, 0, marks, lane + 16 * (k + j));
+      }
+      m += n;
+      if (stepEnds != 0) {
+        chunkStep = p;
+        chunkEnds = stepEnds;
+        chunkLine = line;
+        chunkLineStep = lineStep;
+        chunkLineEnds = lineEnds;
+      }
+      const uint64_t newline =
+          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rear, nl)))} << 32 |
+          static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, nl)));
+      line += std::popcount(newline);
+      lineStep = newline != 0 ? p : lineStep;
+      lineEnds = newline != 0 ? newline : lineEnds;
+      trailing = 64 - widthOf(~digit | 1);
+      p += 64;  // (a step cut short by the room left fills it: the next stops)
+    }
+    if (m == 0) break;
+
+    // The chunk's numbers, taken when all are plain (else the portable kernel reads them). The
+    // last eight are made whole with copies of the last number, which change no verdict.
+    for (unsigned k = m; k % 8 != 0; ++k) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 16 * k),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16 * (m - 1))));
+    }
+    __m256i bad = _mm256_setzero_si256();
+    unsigned k = 0;
+    for (; k + 8 <= m; k += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + k),
+                          eightValues(lanes + 16 * k, lo64, hi64, bad));
+    }
+    if (k < m) {
+      const __m256i real = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(m - k)),
+                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo64, hi64, bad));
+    }
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0 || marks >= 16) break;
+    o += m;
+    lastStep = chunkStep;
+    lastEnds = chunkEnds;
+    lastLine = chunkLine;
+    lastLineStep = chunkLineStep;
+    lastLineEnds = chunkLineEnds;
+  }
+
+  // From just after the last number taken on, the portable kernel, as if it had read every
+  // number taken: it stands where it would, and if it takes nothing the last number taken is
+  // the last taken.
+  Cursor tail = c;
+  if (lastStep != nullptr) {
+    const unsigned lastEnd = widthOf(lastEnds) - 1;
+    const uint64_t newline = _bzhi_u64(newlines(lastStep), lastEnd);
+    tail.p = lastStep + lastEnd;
+    tail.line = lastLine + std::popcount(newline);
+    if (newline != 0) {
+      tail.lineStart = (lastStep - begin) + widthOf(newline);
+    } else if (lastLineStep != nullptr) {
+      tail.lineStart = (lastLineStep - begin) + widthOf(lastLineEnds);
+    }
+    const char* first = tail.p;  // the number's first digit, after the steps' start
+    while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
+    tail.last = {tail.line, (first - begin) - tail.lineStart + 1};
+  }
+  const auto count = static_cast<size_t>(o - out);
+  const size_t more = readPortable(tail, o, max - count, lo, hi);
+  c = tail;
+  return count + more;
+}
+
+}  // namespace io::bulk
+#endif
