@@ -18,18 +18,15 @@ namespace {
 // Numbers gathered before they are converted: a sequence of steps, then their numbers.
 constexpr unsigned kChunk = 256;
 
-// Numbers a step gathers with no test of how many it has (64 bytes hold up to 32): as many as
-// most steps have, so that a step's count decides no branch in the common case.
-constexpr unsigned kFirst = 8;
+// The most digits a lane is asked to keep: 64 carried from the steps before (the whole step
+// before, or more) and 64 in the step (for a lane that no number fills).
+constexpr unsigned kLongest = 128;
 
-// Digits a lane may be asked to keep: 63 carried from the steps before and 63 in the step.
-constexpr unsigned kLongest = 126;
-
-// 16 bytes from kKeep + len keep the low four bits of the last min(len, 16) of 16 and clear
-// the others: a digit's low four bits are its value.
+// 16 bytes from kKeep + len keep the low five bits of the last min(len, 16) of 16 and clear
+// the others: a digit then holds 16 + its value, which tells it from a cleared byte.
 constexpr std::array<unsigned char, 16 + kLongest> keepTable() {
   std::array<unsigned char, 16 + kLongest> t{};
-  for (size_t i = 16; i < t.size(); ++i) t[i] = 0x0f;
+  for (size_t i = 16; i < t.size(); ++i) t[i] = 0x1f;
   return t;
 }
 alignas(16) constexpr std::array<unsigned char, 16 + kLongest> kKeep = keepTable();
@@ -38,47 +35,51 @@ alignas(16) constexpr std::array<unsigned char, 16 + kLongest> kKeep = keepTable
 inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
 
 // The next number of a step into `lane`: the lowest of `ends` (the whitespace after it) and
-// of `starts` (its first digit, `carried` more before the step), both then dropped. With
-// neither left the lane is cleared (an end and start of 64), which costs nothing to gather.
-// `marks` gathers the length + 5 of each, which reaches 16 only past ten digits.
+// of `starts` (its first digit, `carried` more before the step), both then dropped. Once the
+// step's numbers are gathered, the lanes the next calls fill are never read: the next step's
+// numbers or the chunk's last number take their place.
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(
-    const char* p, uint64_t& ends, uint64_t& starts, unsigned carried, unsigned& marks,
-    unsigned char* lane) {
-  const auto e = static_cast<unsigned>(_tzcnt_u64(ends));
-  const auto s = static_cast<unsigned>(_tzcnt_u64(starts));
+    const char* p, uint64_t& ends, uint64_t& starts, uint64_t carried, unsigned char* lane) {
+  const uint64_t e = _tzcnt_u64(ends);
+  const uint64_t len = e - _tzcnt_u64(starts) + carried;
+  assert(len <= kLongest);
   ends = _blsr_u64(ends);
   starts = _blsr_u64(starts);
-  const unsigned len = e - s + carried;
-  assert(len <= kLongest);
-  marks |= len + 5;
   const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16));
   const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + len));
   _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(last16, keep));
 }
 
 // The values of four lanes (numbers 0..3) in 64 bits, in the order 0, 2, 1, 3. Each lane holds
-// a number's last sixteen digits in order, zeros before them. The byte and word multiply-adds
-// give pairs (at most 99) and fours (9999) in place; packed into words, the two registers'
-// fours give eights (99999999) in one more: the high eight of a number in the low half of its
-// 64 bits, the low eight in the high half. The high times 10^8 plus the low is exact in 64 bits.
+// a number's last sixteen digits in order, each 16 + its value, zeros before them. The first
+// six bytes keep that 16 (it is there only past ten digits, and then makes the value more than
+// 10^11), the others lose it. The byte and word multiply-adds then give pairs (at most 275) and
+// fours (27775) in place; packed into words, the two registers' fours give eights (at most
+// 277777775 for the high eight, 99999999 for the low) in one more: the high eight of a number in
+// the low half of its 64 bits, the low eight in the high half. The high times 10^8 plus the low
+// is exact in 64 bits and below 2^62.
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
     const unsigned char* lanes) {
+  const __m256i digits =
+      _mm256_setr_epi8(0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f,
+                       0x0f, 0x0f, 0x0f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x0f, 0x0f, 0x0f, 0x0f,
+                       0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f);
   const __m256i tens = _mm256_set1_epi16(0x010a);          // bytes 10, 1
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // words 100, 1
   const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
-  const __m256i fourFront = _mm256_madd_epi16(
-      _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), tens),
-      hundreds);
-  const __m256i fourRear = _mm256_madd_epi16(
-      _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32)), tens),
-      hundreds);
+  const __m256i front =
+      _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), digits);
+  const __m256i rear =
+      _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32)), digits);
+  const __m256i fourFront = _mm256_madd_epi16(_mm256_maddubs_epi16(front, tens), hundreds);
+  const __m256i fourRear = _mm256_madd_epi16(_mm256_maddubs_epi16(rear, tens), hundreds);
   const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
   return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
                           _mm256_srli_epi64(eights, 32));
 }
 
 // Eight numbers from their lanes; their values, in order, in 32 bits. `bad` gathers
-// (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all are below 2^63).
+// (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all are below 2^62).
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i eightValues(
     const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad) {
   const __m256i front = fourValues(lanes);      // 0, 2, 1, 3
@@ -102,6 +103,119 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) uint64_t newlines(co
   return uint64_t{rear} << 32 | front;
 }
 
+// The '\n' in the steps of 64 bytes from `from` up to `to`, and the last of them (at or after
+// `from`; nullptr for none). The counts add up in bytes, 2 a step at most, and are summed every
+// 127 steps.
+struct Lines {
+  int64_t count;
+  const char* last;
+};
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) Lines linesBetween(const char* from,
+                                                                               const char* to) {
+  const __m256i nl = _mm256_set1_epi8('\n');
+  __m256i total = _mm256_setzero_si256();
+  for (const char* q = from; q < to;) {
+    __m256i bytes = _mm256_setzero_si256();
+    for (const char* const stop = q + 127 * 64 < to ? q + 127 * 64 : to; q < stop; q += 64) {
+      const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+      bytes = _mm256_sub_epi8(
+          bytes, _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl)));
+    }
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+  }
+  const __m128i half =
+      _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  const int64_t count = _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1);
+  for (const char* q = to; q > from;) {
+    q -= 64;
+    const uint64_t at = newlines(q);
+    if (at != 0) return {count, q + widthOf(at) - 1};
+  }
+  return {count, nullptr};
+}
+
+// Where the steps stand: the next step, the digits the step before ends in (0..64; 64 when
+// it is all digits, as much too long as more), and the last step with a number end, with its
+// ends (the highest is the whitespace after its last number).
+struct Steps {
+  const char* p;
+  uint64_t trailing;
+  const char* lastStep;
+  uint64_t lastEnds;
+};
+
+// One step at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
+// lanes from `lane` on. Returns how many, or -1, with nothing changed, when the step has a
+// byte that is neither digit nor whitespace. `first` lanes are filled whatever the count (the
+// rest four at a time): as many as the input's steps mostly have, so that the count seldom
+// decides a branch.
+template <unsigned first, bool limited>
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, size_t room,
+                                                                     unsigned char* lane) {
+  // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
+  // four bits gives back as themselves (bytes with the high bit set give 0).
+  const __m256i spaces =
+      _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ', 0, 0,
+                       0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+  // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
+  const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
+  const char* const p = s.p;
+  const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i digitFront = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(front, toDigits));
+  const __m256i digitRear = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(rear, toDigits));
+  const __m256i plain = _mm256_and_si256(
+      _mm256_or_si256(digitFront, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, front), front)),
+      _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
+  if (_mm256_movemask_epi8(plain) != -1) return -1;
+  // Every byte is a digit or whitespace.
+  const uint64_t digit = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
+                         static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
+  const uint64_t carry = s.trailing != 0;
+  const uint64_t afterDigit = digit << 1 | carry;
+  uint64_t ends = ~digit & afterDigit;
+  // The stretch before starts at 0; a stretch with no end here starts after the last end.
+  uint64_t starts = (digit & ~afterDigit) | carry;
+  auto n = static_cast<unsigned>(std::popcount(ends));
+  if (limited && n > room) {  // only the first `room`
+    n = static_cast<unsigned>(room);
+    uint64_t kept = 0;
+    for (unsigned k = 0; k < n; ++k) {
+      kept |= _blsi_u64(ends);
+      ends = _blsr_u64(ends);
+    }
+    ends = kept;
+  }
+  s.lastStep = ends != 0 ? p : s.lastStep;
+  s.lastEnds = ends != 0 ? ends : s.lastEnds;
+  gather(p, ends, starts, s.trailing, lane);
+  for (unsigned k = 1; k < first; ++k) gather(p, ends, starts, 0, lane + 16 * k);
+  for (unsigned k = first; k < n; k += 4) {
+    for (unsigned j = 0; j < 4; ++j) gather(p, ends, starts, 0, lane + 16 * (k + j));
+  }
+  s.trailing = 64 - widthOf(~digit);
+  s.p = p + 64;
+  return static_cast<int>(n);
+}
+
+// Steps from s.p on while the m numbers in the lanes leave room for a step's 32 below `most`
+// and a whole step lies before `end`. Returns the steps taken, or -1 when one had a byte that
+// is neither digit nor whitespace.
+template <unsigned first>
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int steps(Steps& s, const char* end,
+                                                                      unsigned most, unsigned& m,
+                                                                      unsigned char* lanes) {
+  int taken = 0;
+  for (; m + 32 <= most && end - s.p >= 64; ++taken) {
+    const int n = step<first, false>(s, 32, lanes + 16 * m);
+    if (n < 0) return -1;
+    m += static_cast<unsigned>(n);
+  }
+  return taken;
+}
+
 }  // namespace
 
 // One token by the portable kernel first, so that input whose first token is not plain costs
@@ -113,17 +227,16 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) uint64_t newlines(co
 // of the step before, none at the first step, which starts after a token) and starts at a digit
 // after anything else. A stretch of digits that reaches the step's end is read where it ends,
 // in the next step, from the 16 bytes before that end; its length counts its digits in the
-// steps before (63 when that step is all digits: too long whatever came before).
+// step before (64 when that step is all digits: too long whatever came before).
 //
 // A step that has a byte neither digit nor whitespace ends the steps; in the others every
-// number is a stretch of digits with whitespace on both sides inside the block, and the line ends
-// all lie before the stretch of digits at the step's end, if any, which the next step reads. Each
-// number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
-// together and taken when none has more than ten digits or is out of range, all plain tokens.
-// Only the place of the last number taken is tracked, with the lines before its step; the
-// portable kernel then goes on from just after that number, where it would itself stand
-// (having skipped nothing), and takes every token up to its stop, max, or the block's end,
-// so the result is the portable kernel's.
+// number is a stretch of digits with whitespace on both sides inside the block. Each number's
+// digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted together and
+// taken when none is out of range, which a number of more than ten digits is: all plain tokens.
+// Only the step of the last number taken is tracked; its line ends and the lines before it
+// are counted once, when leaving. The portable kernel then goes on from just after that
+// number, where it would itself stand (having skipped nothing), and takes every token up to
+// its stop, max, or the block's end, so the result is the portable kernel's.
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
   assert(lo <= hi);
@@ -138,108 +251,40 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
-
-  // The last number taken: its step and the step's number ends (the highest is the whitespace
-  // after it), the lines before the step, and the last step before it with line ends, with
-  // them. Places are worked out from the masks only when leaving.
-  const char* lastStep = nullptr;
-  uint64_t lastEnds = 0;
-  int64_t lastLine = 0;
-  const char* lastLineStep = nullptr;
-  uint64_t lastLineEnds = 0;
-
-  // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
-  // four bits gives back as themselves (bytes with the high bit set give 0).
-  const __m256i spaces =
-      _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ', 0, 0,
-                       0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
-  // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
-  const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
-  const __m256i nl = _mm256_set1_epi8('\n');
   const __m256i lo64 = _mm256_set1_epi64x(lo);
   const __m256i hi64 = _mm256_set1_epi64x(hi);
 
-  // Where the steps stand: the next step, the lines before it and the last step before it
-  // with line ends, with them; the digits the step before ends in (0..63; 63 also for 64,
-  // which is as much too long).
-  const char* p = start;
-  int64_t line = c.line;
-  const char* lineStep = nullptr;
-  uint64_t lineEnds = 0;
-  unsigned trailing = 0;
+  // The last number taken: its step and the step's number ends.
+  const char* lastStep = nullptr;
+  uint64_t lastEnds = 0;
+  Steps at{start, 0, nullptr, 0};
+  unsigned density = 0;  // twice the numbers a step of the chunk before
 
-  alignas(32) unsigned char lanes[(kChunk + 32) * 16];
+  alignas(32) unsigned char lanes[(kChunk + 40) * 16];
   for (bool stop = false; !stop;) {
-    // The steps of a chunk, each number's digits into its lane.
+    // The steps of a chunk, each number's digits into its lane, as many lanes a step filled
+    // whatever its count as the chunk before had numbers a step, and some more.
+    const auto room = static_cast<size_t>(outEnd - o);
+    const auto most = static_cast<unsigned>(room < kChunk ? room : kChunk);
     unsigned m = 0;
-    unsigned marks = 0;
-    const char* chunkStep = lastStep;
-    uint64_t chunkEnds = lastEnds;
-    int64_t chunkLine = lastLine;
-    const char* chunkLineStep = lastLineStep;
-    uint64_t chunkLineEnds = lastLineEnds;
-    for (;;) {
-      const auto room = static_cast<size_t>(outEnd - o) - m;
-      if (room == 0 || end - p < 64) {
-        stop = true;
-        break;
+    at.lastStep = lastStep;
+    at.lastEnds = lastEnds;
+    const int taken = density <= 13   ? steps<8>(at, end, most, m, lanes)
+                      : density <= 17 ? steps<10>(at, end, most, m, lanes)
+                      : density <= 21 ? steps<12>(at, end, most, m, lanes)
+                                      : steps<16>(at, end, most, m, lanes);
+    if (taken < 0 || end - at.p < 64) {
+      stop = true;
+    } else if (most < kChunk) {
+      // The room ends in the chunk: its last steps, with no more numbers than room.
+      stop = true;
+      while (m < room && end - at.p >= 64) {
+        const int n = step<8, true>(at, room - m, lanes + 16 * m);
+        if (n < 0) break;
+        m += static_cast<unsigned>(n);
       }
-      if (m + 32 > kChunk) break;
-      const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-      const __m256i digitFront = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(front, toDigits));
-      const __m256i digitRear = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(rear, toDigits));
-      const __m256i plain = _mm256_and_si256(
-          _mm256_or_si256(digitFront, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, front), front)),
-          _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
-      if (_mm256_movemask_epi8(plain) != -1) {
-        stop = true;
-        break;
-      }
-      // Every byte is a digit or whitespace.
-      const uint64_t digit = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))}
-                                 << 32 |
-                             static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
-      const uint64_t carry = trailing != 0;
-      const uint64_t afterDigit = digit << 1 | carry;
-      uint64_t ends = ~digit & afterDigit;
-      auto n = static_cast<unsigned>(std::popcount(ends));
-      if (n > room) {  // only the first `room` (rare: once a read at most)
-        n = static_cast<unsigned>(room);
-        uint64_t kept = 0;
-        for (unsigned k = 0; k < n; ++k) {
-          kept |= _blsi_u64(ends);
-          ends = _blsr_u64(ends);
-        }
-        ends = kept;
-      }
-      // The stretch before starts at 0; a stretch with no end here is read by the next step.
-      uint64_t starts = _bzhi_u64((digit & ~afterDigit) | carry, widthOf(ends));
-      const uint64_t stepEnds = ends;
-      unsigned char* lane = lanes + 16 * m;
-      gather(p, ends, starts, trailing, marks, lane);
-      for (unsigned k = 1; k < kFirst; ++k) gather(p, ends, starts, 0, marks, lane + 16 * k);
-      for (unsigned k = kFirst; k < n; k += 4) {
-        for (unsigned j = 0; j < 4; ++j) gather(p, ends, starts, 0, marks, lane + 16 * (k + j));
-      }
-      m += n;
-      if (stepEnds != 0) {
-        chunkStep = p;
-        chunkEnds = stepEnds;
-        chunkLine = line;
-        chunkLineStep = lineStep;
-        chunkLineEnds = lineEnds;
-      }
-      const uint64_t newline =
-          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(rear, nl)))} << 32 |
-          static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(front, nl)));
-      line += std::popcount(newline);
-      lineStep = newline != 0 ? p : lineStep;
-      lineEnds = newline != 0 ? newline : lineEnds;
-      trailing = 64 - widthOf(~digit | 1);
-      p += 64;  // (a step cut short by the room left fills it: the next stops)
     }
+    if (taken > 0) density = 2 * m / static_cast<unsigned>(taken);
     if (m == 0) break;
 
     // The chunk's numbers, taken when all are plain (else the portable kernel reads them). The
@@ -259,13 +304,10 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo64, hi64, bad));
     }
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0 || marks >= 16) break;
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0) break;
     o += m;
-    lastStep = chunkStep;
-    lastEnds = chunkEnds;
-    lastLine = chunkLine;
-    lastLineStep = chunkLineStep;
-    lastLineEnds = chunkLineEnds;
+    lastStep = at.lastStep;
+    lastEnds = at.lastEnds;
   }
 
   // From just after the last number taken on, the portable kernel, as if it had read every
@@ -274,13 +316,14 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
   Cursor tail = c;
   if (lastStep != nullptr) {
     const unsigned lastEnd = widthOf(lastEnds) - 1;
-    const uint64_t newline = _bzhi_u64(newlines(lastStep), lastEnd);
     tail.p = lastStep + lastEnd;
-    tail.line = lastLine + std::popcount(newline);
+    const uint64_t newline = _bzhi_u64(newlines(lastStep), lastEnd);
+    const Lines before = linesBetween(start, lastStep);
+    tail.line = c.line + before.count + std::popcount(newline);
     if (newline != 0) {
       tail.lineStart = (lastStep - begin) + widthOf(newline);
-    } else if (lastLineStep != nullptr) {
-      tail.lineStart = (lastLineStep - begin) + widthOf(lastLineEnds);
+    } else if (before.last != nullptr) {
+      tail.lineStart = (before.last - begin) + 1;
     }
     const char* first = tail.p;  // the number's first digit, after the steps' start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
