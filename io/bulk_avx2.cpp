@@ -200,20 +200,18 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, s
   return static_cast<int>(n);
 }
 
-// Steps from s.p on while the m numbers in the lanes leave room for a step's 32 below `most`
-// and a whole step lies before `end`. Returns the steps taken, or -1 when one had a byte that
-// is neither digit nor whitespace.
+// Steps from s.p on while a whole step lies before `stop` and the lanes from `lane` on hold
+// a step's 32 before `laneEnd`; `lane` then stands after the numbers gathered. False when a
+// step had a byte that is neither digit nor whitespace.
 template <unsigned first>
-IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int steps(Steps& s, const char* end,
-                                                                      unsigned most, unsigned& m,
-                                                                      unsigned char* lanes) {
-  int taken = 0;
-  for (; m + 32 <= most && end - s.p >= 64; ++taken) {
-    const int n = step<first, false>(s, 32, lanes + 16 * m);
-    if (n < 0) return -1;
-    m += static_cast<unsigned>(n);
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool steps(
+    Steps& s, const char* stop, unsigned char*& lane, const unsigned char* laneEnd) {
+  while (s.p < stop && laneEnd - lane >= 32 * 16) {
+    const int n = step<first, false>(s, 32, lane);
+    if (n < 0) return false;
+    lane += 16 * n;
   }
-  return taken;
+  return true;
 }
 
 }  // namespace
@@ -258,33 +256,62 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
   const char* lastStep = nullptr;
   uint64_t lastEnds = 0;
   Steps at{start, 0, nullptr, 0};
-  unsigned density = 0;  // twice the numbers a step of the chunk before
+  // Whole steps end before stepsEnd.
+  const char* const stepsEnd = start + (end - start) / 64 * 64;
+  unsigned perStep = 8;  // lanes a step fills whatever its count: the mean of the chunk before, and one
 
   alignas(32) unsigned char lanes[(kChunk + 40) * 16];
   for (bool stop = false; !stop;) {
-    // The steps of a chunk, each number's digits into its lane, as many lanes a step filled
-    // whatever its count as the chunk before had numbers a step, and some more.
+    // The steps of a chunk, each number's digits into its lane.
     const auto room = static_cast<size_t>(outEnd - o);
     const auto most = static_cast<unsigned>(room < kChunk ? room : kChunk);
-    unsigned m = 0;
+    unsigned char* lane = lanes;
+    const char* const from = at.p;
     at.lastStep = lastStep;
     at.lastEnds = lastEnds;
-    const int taken = density <= 13   ? steps<8>(at, end, most, m, lanes)
-                      : density <= 17 ? steps<10>(at, end, most, m, lanes)
-                      : density <= 21 ? steps<12>(at, end, most, m, lanes)
-                                      : steps<16>(at, end, most, m, lanes);
-    if (taken < 0 || end - at.p < 64) {
+    bool plain = true;
+    if (most >= 32) {
+      unsigned char* const laneEnd = lanes + 16 * most;
+      switch (perStep) {
+        case 6:
+          plain = steps<6>(at, stepsEnd, lane, laneEnd);
+          break;
+        case 7:
+          plain = steps<7>(at, stepsEnd, lane, laneEnd);
+          break;
+        case 8:
+          plain = steps<8>(at, stepsEnd, lane, laneEnd);
+          break;
+        case 9:
+          plain = steps<9>(at, stepsEnd, lane, laneEnd);
+          break;
+        case 10:
+        case 11:
+          plain = steps<10>(at, stepsEnd, lane, laneEnd);
+          break;
+        case 12:
+        case 13:
+          plain = steps<12>(at, stepsEnd, lane, laneEnd);
+          break;
+        default:
+          plain = perStep < 6 ? steps<6>(at, stepsEnd, lane, laneEnd)
+                              : steps<16>(at, stepsEnd, lane, laneEnd);
+      }
+    }
+    auto m = static_cast<unsigned>(lane - lanes) / 16;
+    const auto taken = static_cast<unsigned>((at.p - from) / 64);
+    if (taken > 0) perStep = (m + taken / 2) / taken + 1;
+    if (!plain || at.p == stepsEnd) {
       stop = true;
     } else if (most < kChunk) {
-      // The room ends in the chunk: its last steps, with no more numbers than room.
+      // The room ends in this chunk: its last steps, with no more numbers than room.
       stop = true;
-      while (m < room && end - at.p >= 64) {
+      while (m < room && at.p < stepsEnd) {
         const int n = step<8, true>(at, room - m, lanes + 16 * m);
         if (n < 0) break;
         m += static_cast<unsigned>(n);
       }
     }
-    if (taken > 0) density = 2 * m / static_cast<unsigned>(taken);
     if (m == 0) break;
 
     // The chunk's numbers, taken when all are plain (else the portable kernel reads them). The
