@@ -18,72 +18,73 @@ namespace {
 // Numbers gathered before they are converted: a sequence of steps, then their numbers.
 constexpr unsigned kChunk = 256;
 
-// The most digits a lane is asked to keep: 64 carried from the steps before (the whole step
-// before, or more) and 64 in the step (for a lane that no number fills).
-constexpr unsigned kLongest = 128;
+// The farthest a number's end lies from the end before it that a lane is given: from just
+// after the step before (ends there or further back count as that far) to the step's end.
+constexpr unsigned kFarthest = 64 + 65;
 
-// 16 bytes from kKeep + len keep the low five bits of the last min(len, 16) of 16 and clear
-// the others: a digit then holds 16 + its value, which tells it from a cleared byte.
-constexpr std::array<unsigned char, 16 + kLongest> keepTable() {
-  std::array<unsigned char, 16 + kLongest> t{};
-  for (size_t i = 16; i < t.size(); ++i) t[i] = 0x1f;
+// 16 bytes from kKeep + d keep the low five bits of the last d - 1 (at most 16) of 16 and
+// clear the others: a digit then holds 16 + its value, whitespace less than 16.
+constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
+  std::array<unsigned char, 17 + kFarthest> t{};
+  for (size_t i = 17; i < t.size(); ++i) t[i] = 0x1f;
   return t;
 }
-alignas(16) constexpr std::array<unsigned char, 16 + kLongest> kKeep = keepTable();
+alignas(16) constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTable();
 
 // Bits up to the highest set (the place after it).
 inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
 
-// The next number of a step into `lane`: the lowest of `ends` (the whitespace after it) and
-// of `starts` (its first digit, `carried` more before the step), both then dropped. Once the
-// step's numbers are gathered, the lanes the next calls fill are never read: the next step's
-// numbers or the chunk's last number take their place.
-IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(
-    const char* p, uint64_t& ends, uint64_t& starts, uint64_t carried, unsigned char* lane) {
-  const uint64_t e = _tzcnt_u64(ends);
-  const uint64_t len = e - _tzcnt_u64(starts) + carried;
-  assert(len <= kLongest);
+// The next number of a step into `lane`: the 16 bytes that end before the lowest of `ends`
+// (the whitespace after it), with those up to `before` (the end before it: whitespace, then
+// only the number's own digits follow) cleared. Once the step's numbers are gathered, the
+// lanes the next calls fill are never read: the next step's numbers or the chunk's last
+// number take their place.
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(const char* p,
+                                                                        uint64_t& ends,
+                                                                        int64_t& before,
+                                                                        unsigned char* lane) {
+  const auto e = static_cast<int64_t>(_tzcnt_u64(ends));
+  const int64_t d = e - before;
+  assert(d >= 0 && d <= kFarthest);
+  before = e;
   ends = _blsr_u64(ends);
-  starts = _blsr_u64(starts);
   const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16));
-  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + len));
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + d));
   _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(last16, keep));
 }
 
-// The values of four lanes (numbers 0..3) in 64 bits, in the order 0, 2, 1, 3. Each lane holds
-// a number's last sixteen digits in order, each 16 + its value, zeros before them. The first
-// six bytes keep that 16 (it is there only past ten digits, and then makes the value more than
-// 10^11), the others lose it. The byte and word multiply-adds then give pairs (at most 275) and
-// fours (27775) in place; packed into words, the two registers' fours give eights (at most
-// 277777775 for the high eight, 99999999 for the low) in one more: the high eight of a number in
-// the low half of its 64 bits, the low eight in the high half. The high times 10^8 plus the low
-// is exact in 64 bits and below 2^62.
+// The values of four lanes (numbers 0..3) in 64 bits, in the order 0, 2, 1, 3; `seen` gathers
+// the lanes' bytes. Each lane holds a number's last sixteen digits in order, each 16 + its
+// value, whitespace (less than 16) before them; less 16, saturated, every byte is a digit's
+// value or 0. The byte and word multiply-adds then give pairs (at most 99) and fours (9999) in
+// place; packed into words, the two registers' fours give eights (99999999) in one more: the
+// high eight of a number in the low half of its 64 bits, the low eight in the high half. The
+// high times 10^8 plus the low is exact in 64 bits and below 2^62.
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
-    const unsigned char* lanes) {
-  const __m256i digits =
-      _mm256_setr_epi8(0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f,
-                       0x0f, 0x0f, 0x0f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x1f, 0x0f, 0x0f, 0x0f, 0x0f,
-                       0x0f, 0x0f, 0x0f, 0x0f, 0x0f, 0x0f);
+    const unsigned char* lanes, __m256i& seen) {
+  const __m256i sixteen = _mm256_set1_epi8(16);
   const __m256i tens = _mm256_set1_epi16(0x010a);          // bytes 10, 1
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);  // words 100, 1
   const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
-  const __m256i front =
-      _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), digits);
-  const __m256i rear =
-      _mm256_and_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32)), digits);
-  const __m256i fourFront = _mm256_madd_epi16(_mm256_maddubs_epi16(front, tens), hundreds);
-  const __m256i fourRear = _mm256_madd_epi16(_mm256_maddubs_epi16(rear, tens), hundreds);
+  const __m256i front = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+  const __m256i rear = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + 32));
+  seen = _mm256_or_si256(seen, _mm256_or_si256(front, rear));
+  const __m256i fourFront =
+      _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_subs_epu8(front, sixteen), tens), hundreds);
+  const __m256i fourRear =
+      _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_subs_epu8(rear, sixteen), tens), hundreds);
   const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
   return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
                           _mm256_srli_epi64(eights, 32));
 }
 
-// Eight numbers from their lanes; their values, in order, in 32 bits. `bad` gathers
+// Eight numbers from their lanes; their values, in order, in 32 bits (`seen` as fourValues).
+// `bad` gathers
 // (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all are below 2^62).
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i eightValues(
-    const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad) {
-  const __m256i front = fourValues(lanes);      // 0, 2, 1, 3
-  const __m256i rear = fourValues(lanes + 64);  // 4, 6, 5, 7
+    const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad, __m256i& seen) {
+  const __m256i front = fourValues(lanes, seen);      // 0, 2, 1, 3
+  const __m256i rear = fourValues(lanes + 64, seen);  // 4, 6, 5, 7
   bad = _mm256_or_si256(bad,
                         _mm256_or_si256(_mm256_sub_epi64(front, lo), _mm256_sub_epi64(hi, front)));
   bad =
@@ -135,12 +136,14 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) Lines linesBetween(c
   return {count, nullptr};
 }
 
-// Where the steps stand: the next step, the digits the step before ends in (0..64; 64 when
-// it is all digits, as much too long as more), and the last step with a number end, with its
-// ends (the highest is the whitespace after its last number).
+// Where the steps stand: the next step, whether the step before ends in a digit, the end
+// before the next step's first (less 64 than its place in the step before, -65 for none
+// there), and the last step with a number end, with its ends (the highest is the whitespace
+// after its last number).
 struct Steps {
   const char* p;
-  uint64_t trailing;
+  uint64_t carry;
+  int64_t before;
   const char* lastStep;
   uint64_t lastEnds;
 };
@@ -173,11 +176,7 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, s
   // Every byte is a digit or whitespace.
   const uint64_t digit = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
                          static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
-  const uint64_t carry = s.trailing != 0;
-  const uint64_t afterDigit = digit << 1 | carry;
-  uint64_t ends = ~digit & afterDigit;
-  // The stretch before starts at 0; a stretch with no end here starts after the last end.
-  uint64_t starts = (digit & ~afterDigit) | carry;
+  uint64_t ends = ~digit & (digit << 1 | s.carry);
   auto n = static_cast<unsigned>(std::popcount(ends));
   if (limited && n > room) {  // only the first `room`
     n = static_cast<unsigned>(room);
@@ -190,12 +189,13 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, s
   }
   s.lastStep = ends != 0 ? p : s.lastStep;
   s.lastEnds = ends != 0 ? ends : s.lastEnds;
-  gather(p, ends, starts, s.trailing, lane);
-  for (unsigned k = 1; k < first; ++k) gather(p, ends, starts, 0, lane + 16 * k);
+  s.carry = digit >> 63;
+  int64_t before = s.before;
+  s.before = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
+  for (unsigned k = 0; k < first; ++k) gather(p, ends, before, lane + 16 * k);
   for (unsigned k = first; k < n; k += 4) {
-    for (unsigned j = 0; j < 4; ++j) gather(p, ends, starts, 0, lane + 16 * (k + j));
+    for (unsigned j = 0; j < 4; ++j) gather(p, ends, before, lane + 16 * (k + j));
   }
-  s.trailing = 64 - widthOf(~digit);
   s.p = p + 64;
   return static_cast<int>(n);
 }
@@ -255,10 +255,11 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
   // The last number taken: its step and the step's number ends.
   const char* lastStep = nullptr;
   uint64_t lastEnds = 0;
-  Steps at{start, 0, nullptr, 0};
+  Steps at{start, 0, 0, nullptr, 0};  // (the byte at c.p ends a token)
   // Whole steps end before stepsEnd.
   const char* const stepsEnd = start + (end - start) / 64 * 64;
-  unsigned perStep = 8;  // lanes a step fills whatever its count: the mean of the chunk before, and one
+  unsigned perStep =
+      8;  // lanes a step fills whatever its count: the mean of the chunk before, and one
 
   alignas(32) unsigned char lanes[(kChunk + 40) * 16];
   for (bool stop = false; !stop;) {
@@ -321,17 +322,23 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
                       _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16 * (m - 1))));
     }
     __m256i bad = _mm256_setzero_si256();
+    __m256i seen = _mm256_setzero_si256();
     unsigned k = 0;
     for (; k + 8 <= m; k += 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + k),
-                          eightValues(lanes + 16 * k, lo64, hi64, bad));
+                          eightValues(lanes + 16 * k, lo64, hi64, bad, seen));
     }
     if (k < m) {
       const __m256i real = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(m - k)),
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo64, hi64, bad));
+      _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo64, hi64, bad, seen));
     }
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0) break;
+    // A digit in a lane's first six bytes: more than ten digits.
+    const __m256i longer = _mm256_and_si256(
+        seen, _mm256_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16,
+                               16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0 || !_mm256_testz_si256(longer, longer))
+      break;
     o += m;
     lastStep = at.lastStep;
     lastEnds = at.lastEnds;
