@@ -235,11 +235,14 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool steps(
 // are counted once, when leaving. The portable kernel then goes on from just after that
 // number, where it would itself stand (having skipped nothing), and takes every token up to
 // its stop, max, or the block's end, so the result is the portable kernel's.
-IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                      uint32_t hi) {
-  assert(lo <= hi);
-  if (max == 0 || readPortable(c, out, 1, lo, hi) == 0) return 0;
-  int32_t* o = out + 1;  // the numbers taken
+namespace avx2 {
+namespace {
+
+// readAvx2 after its first token (out of line, so that a call that takes none costs little).
+IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
+                                                                 size_t max, uint32_t lo,
+                                                                 uint32_t hi) {
+  int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
   while (o < outEnd && c.p - c.begin < 16) {
     if (readPortable(c, o, 1, lo, hi) == 0) return static_cast<size_t>(o - out);
@@ -367,6 +370,16 @@ IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint3
   const size_t more = readPortable(tail, o, max - count, lo, hi);
   c = tail;
   return count + more;
+}
+
+}  // namespace
+}  // namespace avx2
+
+IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                      uint32_t hi) {
+  assert(lo <= hi);
+  if (max == 0 || readPortable(c, out, 1, lo, hi) == 0) return 0;
+  return max == 1 ? 1 : 1 + avx2::readSteps(c, out + 1, max - 1, lo, hi);
 }
 
 }  // namespace io::bulk
