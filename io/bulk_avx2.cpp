@@ -238,12 +238,11 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool steps(
 namespace avx2 {
 namespace {
 
-// readAvx2 but for its first look at the input.
+// readAvx2 after its first token (out of line, so that a call that takes none costs little).
 IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
                                                                  size_t max, uint32_t lo,
                                                                  uint32_t hi) {
-  if (readPortable(c, out, 1, lo, hi) == 0) return 0;
-  int32_t* o = out + 1;  // the numbers taken
+  int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
   while (o < outEnd && c.p - c.begin < 16) {
     if (readPortable(c, o, 1, lo, hi) == 0) return static_cast<size_t>(o - out);
@@ -376,21 +375,11 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
 }  // namespace
 }  // namespace avx2
 
-// A read whose first token cannot be plain (it starts with a byte that is no digit, or has
-// eleven digits or more), or that asks for one value, or that starts near the block's end, is
-// the portable kernel's alone: it costs what the portable kernel costs there.
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
   assert(lo <= hi);
-  const char* q = c.p;
-  while (q < c.end && isSpace(*q)) ++q;
-  if (max < 2 || c.end - q < 16) return readPortable(c, out, max, lo, hi);
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  const auto digit = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-                     _mm_set1_epi8(static_cast<char>(0x80 + 10)))));
-  if ((digit & 1) == 0 || (digit & 0x7ff) == 0x7ff) return readPortable(c, out, max, lo, hi);
-  return avx2::readSteps(c, out, max, lo, hi);
+  if (max == 0 || readPortable(c, out, 1, lo, hi) == 0) return 0;
+  return max == 1 ? 1 : 1 + avx2::readSteps(c, out + 1, max - 1, lo, hi);
 }
 
 }  // namespace io::bulk
