@@ -1,8 +1,10 @@
 // The AVX2 kernel of the bulk path: 64 bytes a step as two halves of 32, each number's last 16
 // bytes loaded into a lane of its own with the bytes before it cleared, then converted eight at
-// a time; no branch per number, and no pdep/pext (slow on some processors). Steps are taken a
-// chunk at a time, when nothing in the chunk stops the read; at the first that has something,
-// the portable kernel takes over from the last number taken, so every stop is its own.
+// a time: O(1) per number with no branch per number, and no pdep/pext (slow on some
+// processors). Steps are taken a chunk at a time, when nothing in the chunk stops the read; at
+// the first that has something, the portable kernel takes over from the last number taken, so
+// every stop is its own. Runs only where the processor has AVX2, BMI1, BMI2 and POPCNT; reads
+// nothing outside the block.
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_AVX2
@@ -26,7 +28,7 @@ constexpr unsigned kFarthest = 64 + 65;
 // clear the others: a digit then holds 16 + its value, whitespace less than 16.
 constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
   std::array<unsigned char, 17 + kFarthest> t{};
-  for (size_t i = 17; i < t.size(); ++i) t[i] = 0x1f;
+  for (size_t i = 0; i < t.size(); ++i) t[i] = i < 17 ? 0 : 0x1f;
   return t;
 }
 alignas(16) constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTable();
@@ -79,8 +81,8 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
 }
 
 // Eight numbers from their lanes; their values, in order, in 32 bits (`seen` as fourValues).
-// `bad` gathers
-// (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all are below 2^62).
+// `bad` gathers (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all
+// are below 2^62).
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i eightValues(
     const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad, __m256i& seen) {
   const __m256i front = fourValues(lanes, seen);      // 0, 2, 1, 3
@@ -216,29 +218,30 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool steps(
 
 }  // namespace
 
-// One token by the portable kernel first, so that input whose first token is not plain costs
-// what the portable kernel costs; then by it too while c.p is within 16 bytes of the block's
-// start, so that a number's 16-byte load, which ends at its last digit, starts in the block.
-//
-// Then steps of 64 bytes from c.p on, while a whole step lies in the block and values are left
-// to read. A number ends at whitespace after a digit (the digit before the step counts: the last
-// of the step before, none at the first step, which starts after a token) and starts at a digit
-// after anything else. A stretch of digits that reaches the step's end is read where it ends,
-// in the next step, from the 16 bytes before that end; its length counts its digits in the
-// step before (64 when that step is all digits: too long whatever came before).
-//
-// A step that has a byte neither digit nor whitespace ends the steps; in the others every
-// number is a stretch of digits with whitespace on both sides inside the block. Each number's
-// digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted together and
-// taken when none is out of range, which a number of more than ten digits is: all plain tokens.
-// Only the step of the last number taken is tracked; its line ends and the lines before it
-// are counted once, when leaving. The portable kernel then goes on from just after that
-// number, where it would itself stand (having skipped nothing), and takes every token up to
-// its stop, max, or the block's end, so the result is the portable kernel's.
 namespace avx2 {
 namespace {
 
-// readAvx2 after its first token (out of line, so that a call that takes none costs little).
+// readAvx2 after its first token. First by the portable kernel while c.p is within 16 bytes
+// of the block's start, so that a number's 16-byte load, which ends at its last digit, starts
+// in the block.
+//
+// Then steps of 64 bytes from c.p on, while a whole step lies in the block and values are left
+// to read. A number ends at whitespace after a digit (the digit before the step counts: the last
+// of the step before, none at the first step, which starts after a token). A stretch of digits
+// that reaches the step's end is read where it ends, in the next step. A number's lane holds the
+// 16 bytes that end at its last digit, with those up to the end before it cleared (the
+// whitespace after the number before; one before the step before counts as just before that
+// step, as no lane reaches so far back): what is left is whitespace, then its own digits.
+//
+// A step that has a byte neither digit nor whitespace ends the steps; in the others every
+// number is a stretch of digits with whitespace on both sides inside the block. The chunk's
+// numbers are converted together and taken when none is out of range or has a digit in its
+// lane's first six bytes (more than ten digits): all plain tokens. Only the step of the last
+// number taken is tracked; its line ends and the lines before it are counted once, when
+// leaving. The portable kernel then goes on from just after that number, where it would itself
+// stand (having skipped nothing), and takes every token up to its stop, max, or the block's
+// end, so the result is the portable kernel's. The values of a chunk not taken stay in `out`
+// past the count, where the portable kernel writes its own.
 IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
                                                                  size_t max, uint32_t lo,
                                                                  uint32_t hi) {
@@ -261,8 +264,8 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
   Steps at{start, 0, 0, nullptr, 0};  // (the byte at c.p ends a token)
   // Whole steps end before stepsEnd.
   const char* const stepsEnd = start + (end - start) / 64 * 64;
-  unsigned perStep =
-      8;  // lanes a step fills whatever its count: the mean of the chunk before, and one
+  // Lanes a step fills whatever its count: the numbers a step of the chunk before, and one.
+  unsigned perStep = 8;
 
   alignas(32) unsigned char lanes[(kChunk + 40) * 16];
   for (bool stop = false; !stop;) {
@@ -375,6 +378,8 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
 }  // namespace
 }  // namespace avx2
 
+// One token by the portable kernel first, so that a read whose first token is not plain costs
+// what the portable kernel costs there; the rest out of line.
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
   assert(lo <= hi);
