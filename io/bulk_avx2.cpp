@@ -55,14 +55,13 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(const ch
   _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(last16, keep));
 }
 
-// The values of four lanes (numbers 0..3) in 64 bits, in the order 0, 2, 1, 3; `seen` gathers
-// the lanes' bytes. Each lane holds a number's last sixteen digits in order, each 16 + its
-// value, whitespace (less than 16) before them; less 16, saturated, every byte is a digit's
-// value or 0. The byte and word multiply-adds then give pairs (at most 99) and fours (9999) in
-// place; packed into words, the two registers' fours give eights (99999999) in one more: the
-// high eight of a number in the low half of its 64 bits, the low eight in the high half. The
-// high times 10^8 plus the low is exact in 64 bits and below 2^62.
-IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
+// The digits of four lanes (numbers 0..3) as eights: 32-bit words in the order high 0, low 0,
+// high 2, low 2, high 1, low 1, high 3, low 3; `seen` gathers the lanes' bytes. Each lane
+// holds a number's last sixteen digits in order, each 16 + its value, whitespace (less than 16)
+// before them; less 16, saturated, every byte is a digit's value or 0. The byte and word
+// multiply-adds then give pairs (at most 99) and fours (9999) in place; packed into words, the
+// two registers' fours give eights (99999999) in one more.
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourEights(
     const unsigned char* lanes, __m256i& seen) {
   const __m256i sixteen = _mm256_set1_epi8(16);
   const __m256i tens = _mm256_set1_epi16(0x010a);          // bytes 10, 1
@@ -75,25 +74,27 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i fourValues(
       _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_subs_epu8(front, sixteen), tens), hundreds);
   const __m256i fourRear =
       _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_subs_epu8(rear, sixteen), tens), hundreds);
-  const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
-  return _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
-                          _mm256_srli_epi64(eights, 32));
+  return _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
 }
 
-// Eight numbers from their lanes; their values, in order, in 32 bits (`seen` as fourValues).
-// `bad` gathers (v - lo) | (hi - v), whose sign is set exactly when v is out of lo..hi (all
-// are below 2^62).
+// Eight numbers from their lanes: their values, in order, in 32 bits (`seen` as fourEights);
+// `bad` gathers a lane of all ones for each out of lo..hi. A value in range (below 2^31) has a
+// high eight of at most 21, and then high times 10^8 plus low is below 2^32, exact in 32 bits:
+// the unsigned compares of that sum to lo and hi, with the high eight's, decide.
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) __m256i eightValues(
     const unsigned char* lanes, __m256i lo, __m256i hi, __m256i& bad, __m256i& seen) {
-  const __m256i front = fourValues(lanes, seen);      // 0, 2, 1, 3
-  const __m256i rear = fourValues(lanes + 64, seen);  // 4, 6, 5, 7
-  bad = _mm256_or_si256(bad,
-                        _mm256_or_si256(_mm256_sub_epi64(front, lo), _mm256_sub_epi64(hi, front)));
-  bad =
-      _mm256_or_si256(bad, _mm256_or_si256(_mm256_sub_epi64(rear, lo), _mm256_sub_epi64(hi, rear)));
-  // In 32 bits 0, 4, 2, 6, 1, 5, 3, 7, then in order.
-  const __m256i mixed = _mm256_blend_epi32(front, _mm256_slli_epi64(rear, 32), 0xaa);
-  return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+  const __m256 front = _mm256_castsi256_ps(fourEights(lanes, seen));
+  const __m256 rear = _mm256_castsi256_ps(fourEights(lanes + 64, seen));
+  // Numbers 0, 2, 4, 6, 1, 3, 5, 7.
+  const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0x88));
+  const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0xdd));
+  const __m256i value =
+      _mm256_add_epi32(_mm256_mullo_epi32(high, _mm256_set1_epi32(100000000)), low);
+  const __m256i inRange = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(value, lo), value),
+                                           _mm256_cmpeq_epi32(_mm256_min_epu32(value, hi), value));
+  bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(high, _mm256_set1_epi32(21)));
+  bad = _mm256_or_si256(bad, _mm256_andnot_si256(inRange, _mm256_set1_epi32(-1)));
+  return _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Bit i: byte i of the 64 at p is '\n'.
@@ -255,8 +256,8 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
-  const __m256i lo64 = _mm256_set1_epi64x(lo);
-  const __m256i hi64 = _mm256_set1_epi64x(hi);
+  const __m256i lo32 = _mm256_set1_epi32(static_cast<int>(lo));
+  const __m256i hi32 = _mm256_set1_epi32(static_cast<int>(hi));
 
   // The last number taken: its step and the step's number ends.
   const char* lastStep = nullptr;
@@ -332,19 +333,18 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
     unsigned k = 0;
     for (; k + 8 <= m; k += 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + k),
-                          eightValues(lanes + 16 * k, lo64, hi64, bad, seen));
+                          eightValues(lanes + 16 * k, lo32, hi32, bad, seen));
     }
     if (k < m) {
       const __m256i real = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(m - k)),
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo64, hi64, bad, seen));
+      _mm256_maskstore_epi32(o + k, real, eightValues(lanes + 16 * k, lo32, hi32, bad, seen));
     }
     // A digit in a lane's first six bytes: more than ten digits.
     const __m256i longer = _mm256_and_si256(
         seen, _mm256_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 16, 16, 16,
                                16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(bad)) != 0 || !_mm256_testz_si256(longer, longer))
-      break;
+    if (!_mm256_testz_si256(bad, bad) || !_mm256_testz_si256(longer, longer)) break;
     o += m;
     lastStep = at.lastStep;
     lastEnds = at.lastEnds;
