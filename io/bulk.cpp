@@ -2,15 +2,10 @@
 
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
-#if defined(IO_KERNEL_HAS_SSE2) || defined(IO_KERNEL_HAS_AVX2)  // AVX2 implies SSE2
+#ifdef IO_KERNEL_HAS_SSE2
 #include <emmintrin.h>
-#define IO_SSE2_FAMILY 1  // the SSE2 and AVX2 kernels, which share their 64-byte windows
-#endif
-#ifdef IO_KERNEL_HAS_AVX2
-#include <immintrin.h>
 #endif
 
 // What must be compiled into its caller: a kernel's helpers have its instructions only
@@ -23,7 +18,7 @@
 
 namespace io::bulk {
 
-#ifdef IO_SSE2_FAMILY
+#ifdef IO_KERNEL_HAS_SSE2
 namespace {
 
 // Bit i describes byte i of a window of 64.
@@ -120,81 +115,13 @@ IO_ALWAYS_INLINE inline uint64_t digitsBefore(const char* last, int len) {
   return joinOctets(octets);
 }
 
-#ifdef IO_KERNEL_HAS_AVX2
-// classifySse2 on 32 bytes a step, with the same compares.
-IO_KERNEL_AVX2_TARGET inline Masks classifyAvx2(const char* p) {
-  const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
-  const __m256i toControls = _mm256_set1_epi8(static_cast<char>(0x80 - '\t'));
-  const __m256i controlsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 5));
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i nl = _mm256_set1_epi8('\n');
-  Masks m{0, 0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const __m256i digit = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(v, toDigits));
-    const __m256i space =
-        _mm256_or_si256(_mm256_cmpgt_epi8(controlsEnd, _mm256_add_epi8(v, toControls)),
-                        _mm256_cmpeq_epi8(v, blank));
-    // (A lambda here would not have the instructions of its function.)
-    const auto digitBits = static_cast<uint32_t>(_mm256_movemask_epi8(digit));
-    const auto spaceBits = static_cast<uint32_t>(_mm256_movemask_epi8(space));
-    const auto lineBits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, nl)));
-    m.digit |= uint64_t{digitBits} << (32 * i);
-    m.space |= uint64_t{spaceBits} << (32 * i);
-    m.newline |= uint64_t{lineBits} << (32 * i);
-  }
-  return m;
-}
-
-// The three steps of digitsBefore with the byte multiply-add of the same processors: a pair
-// in one step, the higher digit (the even byte) times 10 plus the lower.
-IO_KERNEL_AVX2_TARGET inline __m128i octetsAvx2(__m128i d) {
-  const __m128i pairs = _mm_maddubs_epi16(d, _mm_set1_epi16(0x010a));
-  const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-  return _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_set1_epi32(0x00012710));
-}
-#endif
-
-enum class Simd { sse2, avx2 };
-
-template <Simd simd>
-IO_ALWAYS_INLINE inline Masks classify(const char* p) {
-#ifdef IO_KERNEL_HAS_AVX2
-  if constexpr (simd == Simd::avx2) return classifyAvx2(p);
-#endif
-  return classifySse2(p);
-}
-
 // The value of the len digits at p (some value for a len beyond maxDigits, which the caller
 // refuses). Numbers of more than eight digits are read from the 16 bytes that end them: the
 // caller keeps those bytes in the block.
-template <Simd simd, int maxDigits>
+template <int maxDigits>
 IO_ALWAYS_INLINE inline uint64_t digitsOf(const char* p, int len) {
-#ifdef IO_KERNEL_HAS_AVX2
-  if constexpr (simd == Simd::avx2) {
-    if constexpr (maxDigits <= 8) {
-      uint64_t x;
-      std::memcpy(&x, p, 8);
-      x = (x ^ 0x3030303030303030u) << ((8 * (8 - len)) & 63);
-      return static_cast<uint32_t>(
-          _mm_cvtsi128_si32(octetsAvx2(_mm_cvtsi64_si128(static_cast<int64_t>(x)))));
-    }
-    const char* const last = p + len - 1;
-    const __m128i last16 =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastBytes.data() + len));
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15));
-    return joinOctets(octetsAvx2(_mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), last16)));
-  }
-#endif
   if constexpr (maxDigits <= 8) return eightDigits(p, len);
   return digitsBefore(p + len - 1, len);
-}
-
-template <Simd simd>
-IO_ALWAYS_INLINE inline int bitCount(uint64_t x) {
-  if constexpr (simd == Simd::avx2) return std::popcount(x);
-  return countBits(x);
 }
 
 constexpr ptrdiff_t kRoom = 64 + 16;  // a window, and a number's loads from inside it
@@ -208,7 +135,7 @@ constexpr ptrdiff_t kRoom = 64 + 16;  // a window, and a number's loads from ins
 // whole by the next. Nothing within kRoom of the block's end is read, and numbers of more
 // than eight digits are read from the 16 bytes that end them, so the window starts 16 bytes
 // into the block or later. Where the windows stop, the portable kernel goes on.
-template <Simd simd, int maxDigits>
+template <int maxDigits>
 IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                            uint32_t hi) {
   const char* p = c.p;
@@ -219,7 +146,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
   const uint64_t span = hi - lo;
   int32_t* o = out;
   while (static_cast<size_t>(o - out) < max && end - p >= kRoom) {
-    const Masks m = classify<simd>(p);
+    const Masks m = classifySse2(p);
     const uint64_t other = ~(m.digit | m.space);
     const uint64_t spaces = m.space & lowBits(other == 0 ? 64 : lowestSet(other));
     if (spaces == 0) break;
@@ -228,7 +155,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     uint64_t starts = digits & ~(digits << 1);
     // No more than the room left: the later tokens are dropped (64 bytes hold 32 at most).
     const size_t room = max - static_cast<size_t>(o - out);
-    if (room < 32 && static_cast<size_t>(bitCount<simd>(starts)) > room) {
+    if (room < 32 && static_cast<size_t>(countBits(starts)) > room) {
       uint64_t first = 0;
       for (size_t i = 0; i < room; ++i) {
         first |= starts & (0 - starts);  // the lowest
@@ -241,7 +168,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     for (; starts != 0; starts &= starts - 1) {
       const int s = lowestSet(starts);
       const int len = lowestSet(~(digits >> s));  // the digits end before `cut`
-      const uint64_t v = digitsOf<simd, maxDigits>(p + s, len);
+      const uint64_t v = digitsOf<maxDigits>(p + s, len);
       if (len > maxDigits || v - lo > span) {
         stop = true;
         if (taken < 0) cut = s;  // nothing taken: up to this token's start
@@ -252,7 +179,7 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     }
     if (taken >= 0) cut = taken + lowestSet(~(digits >> taken));  // after the last taken
     const uint64_t lineEnds = m.newline & lowBits(cut);
-    line += bitCount<simd>(lineEnds);
+    line += countBits(lineEnds);
     lineStart = lineEnds == 0 ? lineStart : (p - begin) + 64 - std::countl_zero(lineEnds | 1);
     if (taken >= 0) c.last = {line, (p - begin) + taken - lineStart + 1};
     p += cut;
@@ -266,28 +193,14 @@ IO_ALWAYS_INLINE inline size_t readWindows(Cursor& c, int32_t* out, size_t max, 
 
 }  // namespace
 
-#ifdef IO_KERNEL_HAS_SSE2
 size_t readSse2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   bool more = false;
   size_t got = leadIn(c, out, max, lo, hi, 16, more);
   if (!more) return got;
-  got += hi < 100000000 ? readWindows<Simd::sse2, 8>(c, out + got, max - got, lo, hi)
-                        : readWindows<Simd::sse2, 10>(c, out + got, max - got, lo, hi);
+  got += hi < 100000000 ? readWindows<8>(c, out + got, max - got, lo, hi)
+                        : readWindows<10>(c, out + got, max - got, lo, hi);
   return got + readPortable(c, out + got, max - got, lo, hi);
 }
-#endif
-
-#ifdef IO_KERNEL_HAS_AVX2
-IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                      uint32_t hi) {
-  bool more = false;
-  size_t got = leadIn(c, out, max, lo, hi, 16, more);
-  if (!more) return got;
-  got += hi < 100000000 ? readWindows<Simd::avx2, 8>(c, out + got, max - got, lo, hi)
-                        : readWindows<Simd::avx2, 10>(c, out + got, max - got, lo, hi);
-  return got + readPortable(c, out + got, max - got, lo, hi);
-}
-#endif
-#endif  // IO_SSE2_FAMILY
+#endif  // IO_KERNEL_HAS_SSE2
 
 }  // namespace io::bulk

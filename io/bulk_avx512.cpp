@@ -61,11 +61,14 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
 
 }  // namespace
 
-// Steps of 64 bytes from c.p on, while a whole step lies in the block and values are left to
-// read. A number ends at whitespace after a digit (the digit before the step counts: the last
-// of the step before, none at c.p, a token boundary), and starts at a digit after anything
-// else. A stretch of digits that reaches the step's end is read where it ends, in the next step,
-// from the 128 bytes of the two steps held in registers; its length counts its digits in the
+namespace avx512 {
+namespace {
+
+// readAvx512 after leadIn. Steps of 64 bytes from c.p on, while a whole step lies in the block and
+// values are left to read. A number ends at whitespace after a digit (the digit before the step
+// counts: the last of the step before, none at c.p, a token boundary), and starts at a digit after
+// anything else. A stretch of digits that reaches the step's end is read where it ends, in the next
+// step, from the 128 bytes of the two steps held in registers; its length counts its digits in the
 // step before (63 when that step is all digits: too long whatever came before).
 //
 // A step that has a byte neither digit nor whitespace ends the steps; in the others every
@@ -77,13 +80,9 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
-IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                          uint32_t hi) {
-  bool goOn = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 0, goOn);
-  if (!goOn) return led;
-  out += led;
-  max -= led;
+IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
+                                                                   size_t max, uint32_t lo,
+                                                                   uint32_t hi) {
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
@@ -240,7 +239,19 @@ IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, u
   const auto count = static_cast<size_t>(o - out);
   const size_t more = readPortable(tail, o, max - count, lo, hi);
   c = tail;
-  return led + count + more;
+  return count + more;
+}
+
+}  // namespace
+}  // namespace avx512
+
+// The steps out of line, so that a read that gives up at once costs what the portable
+// kernel's does.
+IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                          uint32_t hi) {
+  bool more = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
+  return more ? led + avx512::readSteps(c, out + led, max - led, lo, hi) : led;
 }
 
 }  // namespace io::bulk

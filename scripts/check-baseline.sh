@@ -2,7 +2,8 @@
 # A release binary must run on every x86-64 processor: the instructions beyond the baseline
 # (VEX-encoded ones, and those of SSSE3, SSE4, POPCNT, LZCNT and BMI) may stand only in the
 # kernels that run where the processor reports them (io::bulk::readAvx2 and readAvx512, with
-# what is compiled for them alone). Lists any other function that holds one, and fails then.
+# what is compiled for them alone, in io::bulk::avx2 and io::bulk::avx512). Lists any other
+# function that holds one, and fails then.
 # Usage: scripts/check-baseline.sh OBJDUMP BINARY...
 set -euo pipefail
 objdump=$1
@@ -17,7 +18,7 @@ for binary in "$@"; do
       if (op ~ /^v/ || op ~ /^(pshufb|pmaddubsw|pmulhrsw|palignr|ph(add|sub)|psign|pabs)/ ||
           op ~ /^(pblend|blendv?p|dpp|insertps|extractps|pextr[bdq]|pinsr[bdq]|pm(ax|in)(s[bd]|u[wd])|pmov[sz]x|pmul(dq|ld)|ptest|round[ps][sd]|mpsadbw|packusdw|pcmp(eq|gt)q|phminposuw|movntdqa|pcmp[ei]str|crc32)/ ||
           op ~ /^(popcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx)$/) {
-        if (fn !~ /^io::bulk::read(Avx2|Avx512)\(/) print fn ": " op
+        if (fn !~ /^io::bulk::(read(Avx2|Avx512)\(|avx2::|avx512::)/) print fn ": " op
       }
     }' | sort -u)
   if [[ -n "$found" ]]; then
