@@ -28,7 +28,7 @@ struct Masks {
   uint64_t newline;  // '\n'
 };
 
-// Sixteen bytes a step. A byte b is in lo..lo+w exactly when b + (128 - lo), wrapping, is
+// Sixteen bytes at a time. A byte b is in lo..lo+w exactly when b + (128 - lo), wrapping, is
 // below -128 + w + 1 as a signed byte: the range moves to the bottom of the signed bytes,
 // where one signed compare bounds it.
 IO_ALWAYS_INLINE inline Masks classifySse2(const char* p) {
@@ -70,7 +70,7 @@ uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} <
 // The value of the len (1..8) digits at p from one little-endian word, where byte i is the
 // token's byte i: shifted up by the bytes beyond the token, the digits stand on top with
 // zeros (leading zero digits) below; pairs, then quads, then the eight are summed in place,
-// each step a multiply that weighs the lower lane by 10, 100 or 10^4 and a shift that
+// each stage a multiply that weighs the lower lane by 10, 100 or 10^4 and a shift that
 // brings the higher lane down. A len beyond 8 gives some value, which callers refuse.
 IO_ALWAYS_INLINE inline uint64_t eightDigits(const char* p, int len) {
   uint64_t x;

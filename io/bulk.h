@@ -41,12 +41,12 @@ size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 
-// How a kernel that reads in steps begins: the portable kernel takes the first token, so that
+// How a kernel that reads in windows begins: the portable kernel takes the first token, so that
 // a kernel that would give up at once costs what the portable kernel costs, and then every
 // token that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes
 // before a number's end. Returns how many it took; the kernel goes on only when that is at
 // least one and its last read took a token (`more`), and hands over to the portable kernel
-// where its steps end.
+// where its windows end.
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, ptrdiff_t lead,
                      bool& more) {
   size_t got = 0;

@@ -1,7 +1,7 @@
-// The AVX2 kernel of the bulk path: 64 bytes a step as two halves of 32, each number's last 16
+// The AVX2 kernel of the bulk path: 64 bytes a window as two halves of 32, each number's last 16
 // bytes loaded into a lane of its own with the bytes before it cleared, then converted eight at
 // a time: O(1) per number with no branch per number, and no pdep/pext (slow on some
-// processors). Steps are taken a chunk at a time, when nothing in the chunk stops the read; at
+// processors). Windows are taken a chunk at a time, when nothing in the chunk stops the read; at
 // the first that has something, the portable kernel takes over from the last number taken, so
 // every stop is its own. Runs only where the processor has AVX2, BMI1, BMI2 and POPCNT; reads
 // nothing outside the block.
@@ -17,11 +17,11 @@
 namespace io::bulk {
 namespace {
 
-// Numbers gathered before they are converted: a sequence of steps, then their numbers.
+// Numbers gathered before they are converted: a sequence of windows, then their numbers.
 constexpr unsigned kChunk = 256;
 
 // The farthest a number's end lies from the end before it that a lane is given: from just
-// after the step before (ends there or further back count as that far) to the step's end.
+// after the window before (ends there or further back count as that far) to the window's end.
 constexpr unsigned kFarthest = 64 + 65;
 
 // 16 bytes from kKeep + d keep the low five bits of the last d - 1 (at most 16) of 16 and
@@ -36,10 +36,10 @@ alignas(16) constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTabl
 // Bits up to the highest set (the place after it).
 inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
 
-// The next number of a step into `lane`: the 16 bytes that end before the lowest of `ends`
+// The next number of a window into `lane`: the 16 bytes that end before the lowest of `ends`
 // (the whitespace after it), with those up to `before` (the end before it: whitespace, then
-// only the number's own digits follow) cleared. Once the step's numbers are gathered, the
-// lanes the next calls fill are never read: the next step's numbers or the chunk's last
+// only the number's own digits follow) cleared. Once the window's numbers are gathered, the
+// lanes the next calls fill are never read: the next window's numbers or the chunk's last
 // number take their place.
 IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) void gather(const char* p,
                                                                         uint64_t& ends,
@@ -107,9 +107,9 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) uint64_t newlines(co
   return uint64_t{rear} << 32 | front;
 }
 
-// The '\n' in the steps of 64 bytes from `from` up to `to`, and the last of them (at or after
-// `from`; nullptr for none). The counts add up in bytes, 2 a step at most, and are summed every
-// 127 steps.
+// The '\n' in the windows of 64 bytes from `from` up to `to`, and the last of them (at or after
+// `from`; nullptr for none). The counts add up in bytes, 2 a window at most, and are summed every
+// 127 windows.
 struct Lines {
   int64_t count;
   const char* last;
@@ -139,26 +139,26 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) Lines linesBetween(c
   return {count, nullptr};
 }
 
-// Where the steps stand: the next step, whether the step before ends in a digit, the end
-// before the next step's first (less 64 than its place in the step before, -65 for none
-// there), and the last step with a number end, with its ends (the highest is the whitespace
+// Where the windows stand: the next window, whether the window before ends in a digit, the end
+// before the next window's first (less 64 than its place in the window before, -65 for none
+// there), and the last window with a number end, with its ends (the highest is the whitespace
 // after its last number).
-struct Steps {
+struct Windows {
   const char* p;
   uint64_t carry;
   int64_t before;
-  const char* lastStep;
+  const char* lastWindow;
   uint64_t lastEnds;
 };
 
-// One step at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
-// lanes from `lane` on. Returns how many, or -1, with nothing changed, when the step has a
+// One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
+// lanes from `lane` on. Returns how many, or -1, with nothing changed, when the window has a
 // byte that is neither digit nor whitespace. `first` lanes are filled whatever the count (the
-// rest four at a time): as many as the input's steps mostly have, so that the count seldom
+// rest four at a time): as many as the input's windows mostly have, so that the count seldom
 // decides a branch.
 template <unsigned first, bool limited>
-IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, size_t room,
-                                                                     unsigned char* lane) {
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int window(Windows& s, size_t room,
+                                                                       unsigned char* lane) {
   // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
   // four bits gives back as themselves (bytes with the high bit set give 0).
   const __m256i spaces =
@@ -190,7 +190,7 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, s
     }
     ends = kept;
   }
-  s.lastStep = ends != 0 ? p : s.lastStep;
+  s.lastWindow = ends != 0 ? p : s.lastWindow;
   s.lastEnds = ends != 0 ? ends : s.lastEnds;
   s.carry = digit >> 63;
   int64_t before = s.before;
@@ -203,14 +203,14 @@ IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) int step(Steps& s, s
   return static_cast<int>(n);
 }
 
-// Steps from s.p on while a whole step lies before `stop` and the lanes from `lane` on hold
-// a step's 32 before `laneEnd`; `lane` then stands after the numbers gathered. False when a
-// step had a byte that is neither digit nor whitespace.
+// Windows from s.p on while a whole window lies before `stop` and the lanes from `lane` on hold
+// a window's 32 before `laneEnd`; `lane` then stands after the numbers gathered. False when a
+// window had a byte that is neither digit nor whitespace.
 template <unsigned first>
-IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool steps(
-    Steps& s, const char* stop, unsigned char*& lane, const unsigned char* laneEnd) {
+IO_KERNEL_AVX2_TARGET inline __attribute__((always_inline)) bool windows(
+    Windows& s, const char* stop, unsigned char*& lane, const unsigned char* laneEnd) {
   while (s.p < stop && laneEnd - lane >= 32 * 16) {
-    const int n = step<first, false>(s, 32, lane);
+    const int n = window<first, false>(s, 32, lane);
     if (n < 0) return false;
     lane += 16 * n;
   }
@@ -225,26 +225,26 @@ namespace {
 // readAvx2 after leadIn, which leaves c.p 16 bytes or more into the block, so that a number's
 // 16-byte load, which ends at its last digit, starts in the block.
 //
-// Steps of 64 bytes from c.p on, while a whole step lies in the block and values are left
-// to read. A number ends at whitespace after a digit (the digit before the step counts: the last
-// of the step before, none at the first step, which starts after a token). A stretch of digits
-// that reaches the step's end is read where it ends, in the next step. A number's lane holds the
-// 16 bytes that end at its last digit, with those up to the end before it cleared (the
-// whitespace after the number before; one before the step before counts as just before that
-// step, as no lane reaches so far back): what is left is whitespace, then its own digits.
+// Windows of 64 bytes from c.p on, while a whole window lies in the block and values are left
+// to read. A number ends at whitespace after a digit (the digit before the window counts: the last
+// of the window before, none at the first window, which starts after a token). A stretch of digits
+// that reaches the window's end is read where it ends, in the next window. A number's lane holds
+// the 16 bytes that end at its last digit, with those up to the end before it cleared (the
+// whitespace after the number before; one before the window before counts as just before that
+// window, as no lane reaches so far back): what is left is whitespace, then its own digits.
 //
-// A step that has a byte neither digit nor whitespace ends the steps; in the others every
+// A window that has a byte neither digit nor whitespace ends the windows; in the others every
 // number is a stretch of digits with whitespace on both sides inside the block. The chunk's
 // numbers are converted together and taken when none is out of range or has a digit in its
-// lane's first six bytes (more than ten digits): all plain tokens. Only the step of the last
+// lane's first six bytes (more than ten digits): all plain tokens. Only the window of the last
 // number taken is tracked; its line ends and the lines before it are counted once, when
 // leaving. The portable kernel then goes on from just after that number, where it would itself
 // stand (having skipped nothing), and takes every token up to its stop, max, or the block's
 // end, so the result is the portable kernel's. The values of a chunk not taken stay in `out`
 // past the count, where the portable kernel writes its own.
-IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
-                                                                 size_t max, uint32_t lo,
-                                                                 uint32_t hi) {
+IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, int32_t* out,
+                                                                   size_t max, uint32_t lo,
+                                                                   uint32_t hi) {
   assert(c.p - c.begin >= 16);
   int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
@@ -255,63 +255,63 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
   const __m256i lo32 = _mm256_set1_epi32(static_cast<int>(lo));
   const __m256i hi32 = _mm256_set1_epi32(static_cast<int>(hi));
 
-  // The last number taken: its step and the step's number ends.
-  const char* lastStep = nullptr;
+  // The last number taken: its window and the window's number ends.
+  const char* lastWindow = nullptr;
   uint64_t lastEnds = 0;
-  Steps at{start, 0, 0, nullptr, 0};  // (the byte at c.p ends a token)
-  // Whole steps end before stepsEnd.
-  const char* const stepsEnd = start + (end - start) / 64 * 64;
-  // Lanes a step fills whatever its count: the numbers a step of the chunk before, and one.
-  unsigned perStep = 8;
+  Windows at{start, 0, 0, nullptr, 0};  // (the byte at c.p ends a token)
+  // Whole windows end before windowsEnd.
+  const char* const windowsEnd = start + (end - start) / 64 * 64;
+  // Lanes a window fills whatever its count: the numbers a window of the chunk before, and one.
+  unsigned perWindow = 8;
 
   alignas(32) unsigned char lanes[(kChunk + 40) * 16];
   for (bool stop = false; !stop;) {
-    // The steps of a chunk, each number's digits into its lane.
+    // The windows of a chunk, each number's digits into its lane.
     const auto room = static_cast<size_t>(outEnd - o);
     const auto most = static_cast<unsigned>(room < kChunk ? room : kChunk);
     unsigned char* lane = lanes;
     const char* const from = at.p;
-    at.lastStep = lastStep;
+    at.lastWindow = lastWindow;
     at.lastEnds = lastEnds;
     bool plain = true;
     if (most >= 32) {
       unsigned char* const laneEnd = lanes + 16 * most;
-      switch (perStep) {
+      switch (perWindow) {
         case 6:
-          plain = steps<6>(at, stepsEnd, lane, laneEnd);
+          plain = windows<6>(at, windowsEnd, lane, laneEnd);
           break;
         case 7:
-          plain = steps<7>(at, stepsEnd, lane, laneEnd);
+          plain = windows<7>(at, windowsEnd, lane, laneEnd);
           break;
         case 8:
-          plain = steps<8>(at, stepsEnd, lane, laneEnd);
+          plain = windows<8>(at, windowsEnd, lane, laneEnd);
           break;
         case 9:
-          plain = steps<9>(at, stepsEnd, lane, laneEnd);
+          plain = windows<9>(at, windowsEnd, lane, laneEnd);
           break;
         case 10:
         case 11:
-          plain = steps<10>(at, stepsEnd, lane, laneEnd);
+          plain = windows<10>(at, windowsEnd, lane, laneEnd);
           break;
         case 12:
         case 13:
-          plain = steps<12>(at, stepsEnd, lane, laneEnd);
+          plain = windows<12>(at, windowsEnd, lane, laneEnd);
           break;
         default:
-          plain = perStep < 6 ? steps<6>(at, stepsEnd, lane, laneEnd)
-                              : steps<16>(at, stepsEnd, lane, laneEnd);
+          plain = perWindow < 6 ? windows<6>(at, windowsEnd, lane, laneEnd)
+                                : windows<16>(at, windowsEnd, lane, laneEnd);
       }
     }
     auto m = static_cast<unsigned>(lane - lanes) / 16;
     const auto taken = static_cast<unsigned>((at.p - from) / 64);
-    if (taken > 0) perStep = (m + taken / 2) / taken + 1;
-    if (!plain || at.p == stepsEnd) {
+    if (taken > 0) perWindow = (m + taken / 2) / taken + 1;
+    if (!plain || at.p == windowsEnd) {
       stop = true;
     } else if (most < kChunk) {
-      // The room ends in this chunk: its last steps, with no more numbers than room.
+      // The room ends in this chunk: its last windows, with no more numbers than room.
       stop = true;
-      while (m < room && at.p < stepsEnd) {
-        const int n = step<8, true>(at, room - m, lanes + 16 * m);
+      while (m < room && at.p < windowsEnd) {
+        const int n = window<8, true>(at, room - m, lanes + 16 * m);
         if (n < 0) break;
         m += static_cast<unsigned>(n);
       }
@@ -342,7 +342,7 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
                                16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     if (!_mm256_testz_si256(bad, bad) || !_mm256_testz_si256(longer, longer)) break;
     o += m;
-    lastStep = at.lastStep;
+    lastWindow = at.lastWindow;
     lastEnds = at.lastEnds;
   }
 
@@ -350,18 +350,18 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
   // number taken: it stands where it would, and if it takes nothing the last number taken is
   // the last taken.
   Cursor tail = c;
-  if (lastStep != nullptr) {
+  if (lastWindow != nullptr) {
     const unsigned lastEnd = widthOf(lastEnds) - 1;
-    tail.p = lastStep + lastEnd;
-    const uint64_t newline = _bzhi_u64(newlines(lastStep), lastEnd);
-    const Lines before = linesBetween(start, lastStep);
+    tail.p = lastWindow + lastEnd;
+    const uint64_t newline = _bzhi_u64(newlines(lastWindow), lastEnd);
+    const Lines before = linesBetween(start, lastWindow);
     tail.line = c.line + before.count + std::popcount(newline);
     if (newline != 0) {
-      tail.lineStart = (lastStep - begin) + widthOf(newline);
+      tail.lineStart = (lastWindow - begin) + widthOf(newline);
     } else if (before.last != nullptr) {
       tail.lineStart = (before.last - begin) + 1;
     }
-    const char* first = tail.p;  // the number's first digit, after the steps' start
+    const char* first = tail.p;  // the number's first digit, after the windows' start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
     tail.last = {tail.line, (first - begin) - tail.lineStart + 1};
   }
@@ -374,13 +374,13 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int3
 }  // namespace
 }  // namespace avx2
 
-// The steps out of line, so that a read that gives up at once costs what the portable
+// The windows out of line, so that a read that gives up at once costs what the portable
 // kernel's does.
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
   bool more = false;
   const size_t led = leadIn(c, out, max, lo, hi, 16, more);
-  return more ? led + avx2::readSteps(c, out + led, max - led, lo, hi) : led;
+  return more ? led + avx2::readWindows(c, out + led, max - led, lo, hi) : led;
 }
 
 }  // namespace io::bulk

@@ -1,5 +1,5 @@
-// The AVX-512 kernel of the bulk path: 64 bytes a step, each number's digits gathered into
-// a lane of its own, then converted eight at a time, with no branch per number. Steps are
+// The AVX-512 kernel of the bulk path: 64 bytes a window, each number's digits gathered into
+// a lane of its own, then converted eight at a time, with no branch per number. Windows are
 // taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
 // something, the portable kernel takes over from the last number taken, so every stop is
 // the portable kernel's own.
@@ -19,7 +19,7 @@ constexpr __mmask8 kAll8 = 0xff;
 constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
-// Numbers gathered before they are converted: a sequence of steps, then their numbers.
+// Numbers gathered before they are converted: a sequence of windows, then their numbers.
 constexpr unsigned kChunk = 256;
 
 // Bits up to the highest set (the place after it).
@@ -64,45 +64,46 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEig
 namespace avx512 {
 namespace {
 
-// readAvx512 after leadIn. Steps of 64 bytes from c.p on, while a whole step lies in the block and
-// values are left to read. A number ends at whitespace after a digit (the digit before the step
-// counts: the last of the step before, none at c.p, a token boundary), and starts at a digit after
-// anything else. A stretch of digits that reaches the step's end is read where it ends, in the next
-// step, from the 128 bytes of the two steps held in registers; its length counts its digits in the
-// step before (63 when that step is all digits: too long whatever came before).
+// readAvx512 after leadIn. Windows of 64 bytes from c.p on, while a whole window lies in the block
+// and values are left to read. A number ends at whitespace after a digit (the digit before the
+// window counts: the last of the window before, none at c.p, a token boundary), and starts at a
+// digit after anything else. A stretch of digits that reaches the window's end is read where it
+// ends, in the next window, from the 128 bytes of the two windows held in registers; its length
+// counts its digits in the window before (63 when that window is all digits: too long whatever came
+// before).
 //
-// A step that has a byte neither digit nor whitespace ends the steps; in the others every
+// A window that has a byte neither digit nor whitespace ends the windows; in the others every
 // number is a stretch of digits with whitespace on both sides inside the block, and the line ends
-// all lie before the stretch of digits at the step's end, if any, which the next step reads. Each
-// number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
+// all lie before the stretch of digits at the window's end, if any, which the next window reads.
+// Each number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
 // together and taken when none has more than ten digits or is out of range, all plain tokens.
-// Only the place of the last number taken is tracked, with the lines before its step; the
+// Only the place of the last number taken is tracked, with the lines before its window; the
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
-IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, int32_t* out,
-                                                                   size_t max, uint32_t lo,
-                                                                   uint32_t hi) {
+IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, int32_t* out,
+                                                                     size_t max, uint32_t lo,
+                                                                     uint32_t hi) {
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
   int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
 
-  // The last number taken: its step and the step's number ends (the highest is the whitespace
-  // after it), the lines before the step, and the last step before it with line ends, with
+  // The last number taken: its window and the window's number ends (the highest is the whitespace
+  // after it), the lines before the window, and the last window before it with line ends, with
   // them. Places are worked out from the masks only when leaving.
-  const char* lastStep = nullptr;
+  const char* lastWindow = nullptr;
   uint64_t lastEnds = 0;
   int64_t lastLine = 0;
-  const char* lastLineStep = nullptr;
+  const char* lastLineWindow = nullptr;
   uint64_t lastLineEnds = 0;
 
   // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
   // four bits gives back as themselves (bytes with the high bit set give 0).
   const __m512i spaces =
       everyLane(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
-  // Byte i: 64 + i, the place of a step's byte i among the two steps' 128.
+  // Byte i: 64 + i, the place of a window's byte i among the two windows' 128.
   const __m512i at =
       _mm512_add_epi8(_mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
                                        0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
@@ -119,25 +120,25 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, in
   const __m512i lo64 = _mm512_set1_epi64(lo);
   const __m512i span64 = _mm512_set1_epi64(hi - lo);
 
-  // Where the steps stand: the next step, the lines before it and the last step before it
-  // with line ends, with them; the step before it (less '0' in each byte; whitespace before
+  // Where the windows stand: the next window, the lines before it and the last window before it
+  // with line ends, with them; the window before it (less '0' in each byte; whitespace before
   // c.p) and the digits it ends in (0..63; 63 also for 64, which is as much too long).
   const char* p = start;
   int64_t line = c.line;
-  const char* lineStep = nullptr;
+  const char* lineWindow = nullptr;
   uint64_t lineEnds = 0;
   __m512i before = _mm512_set1_epi8(' ' - '0');
-  unsigned trailing = 0;  // the digits that end the step before
+  unsigned trailing = 0;  // the digits that end the window before
 
   alignas(64) unsigned char lanes[kChunk * 16];
   for (bool stop = false; !stop;) {
-    // The steps of a chunk, each number's digits into its lane.
+    // The windows of a chunk, each number's digits into its lane.
     unsigned m = 0;
     __m512i longest = _mm512_setzero_si512();  // the most digits of a number
-    const char* chunkStep = lastStep;
+    const char* chunkWindow = lastWindow;
     uint64_t chunkEnds = lastEnds;
     int64_t chunkLine = lastLine;
-    const char* chunkLineStep = lastLineStep;
+    const char* chunkLineWindow = lastLineWindow;
     uint64_t chunkLineEnds = lastLineEnds;
     for (;;) {
       const auto room = static_cast<size_t>(outEnd - o) - m;
@@ -181,22 +182,22 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, in
       }
       m += n;
       if (ends != 0) {
-        chunkStep = p;
+        chunkWindow = p;
         chunkEnds = ends;
         chunkLine = line;
-        chunkLineStep = lineStep;
+        chunkLineWindow = lineWindow;
         chunkLineEnds = lineEnds;
       }
       const uint64_t newline =
           _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
       line += std::popcount(newline);
       if (newline != 0) {
-        lineStep = p;
+        lineWindow = p;
         lineEnds = newline;
       }
       trailing = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
       before = here;
-      p += 64;  // (a step cut short by the room left fills it: the next stops)
+      p += 64;  // (a window cut short by the room left fills it: the next stops)
     }
 
     // The chunk's numbers, taken when all are plain (else the portable kernel reads them).
@@ -209,10 +210,10 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, in
       break;
     }
     o += m;
-    lastStep = chunkStep;
+    lastWindow = chunkWindow;
     lastEnds = chunkEnds;
     lastLine = chunkLine;
-    lastLineStep = chunkLineStep;
+    lastLineWindow = chunkLineWindow;
     lastLineEnds = chunkLineEnds;
   }
 
@@ -220,17 +221,17 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, in
   // number taken: it stands where it would, and if it takes nothing the last number taken is
   // the last taken.
   Cursor tail = c;
-  if (lastStep != nullptr) {
+  if (lastWindow != nullptr) {
     const int lastEnd = widthOf(lastEnds) - 1;
-    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastStep),
+    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastWindow),
                                                                    _mm512_set1_epi8('\n'))) &
                              _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
-    tail.p = lastStep + lastEnd;
+    tail.p = lastWindow + lastEnd;
     tail.line = lastLine + std::popcount(newline);
     if (newline != 0) {
-      tail.lineStart = (lastStep - begin) + widthOf(newline);
-    } else if (lastLineStep != nullptr) {
-      tail.lineStart = (lastLineStep - begin) + widthOf(lastLineEnds);
+      tail.lineStart = (lastWindow - begin) + widthOf(newline);
+    } else if (lastLineWindow != nullptr) {
+      tail.lineStart = (lastLineWindow - begin) + widthOf(lastLineEnds);
     }
     const char* first = tail.p;  // the number's first digit, at or after c.p
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
@@ -245,13 +246,13 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readSteps(Cursor& c, in
 }  // namespace
 }  // namespace avx512
 
-// The steps out of line, so that a read that gives up at once costs what the portable
+// The windows out of line, so that a read that gives up at once costs what the portable
 // kernel's does.
 IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                           uint32_t hi) {
   bool more = false;
   const size_t led = leadIn(c, out, max, lo, hi, 0, more);
-  return more ? led + avx512::readSteps(c, out + led, max - led, lo, hi) : led;
+  return more ? led + avx512::readWindows(c, out + led, max - led, lo, hi) : led;
 }
 
 }  // namespace io::bulk

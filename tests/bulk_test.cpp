@@ -364,7 +364,7 @@ class BulkKernel : public ::testing::TestWithParam<Kernel> {
 };
 
 // Random tokens moved to every offset from the block's first byte (so every token crosses
-// the kernels' 64-byte steps at every place), the block cut at many places near its end
+// the kernels' 64-byte windows at every place), the block cut at many places near its end
 // (inside tokens too), on both fences, in every range, with lines carried in.
 TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   for (const Setting& range : kRanges) {
@@ -457,7 +457,7 @@ TEST_P(BulkKernel, TypicalInputs) {
 }
 
 // Cases each at every offset from the block's start and with the block cut after each byte
-// of its last 70: where a step ends inside them, at their first or last byte.
+// of its last 70: where a window ends inside them, at their first or last byte.
 TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
   using namespace std::string_literals;
   const std::string zeros10 = std::string(9, '0') + "7";
