@@ -31,9 +31,6 @@ struct Cursor {
 // last token taken. A token is taken only when the byte after it lies inside the block.
 // 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
-#ifdef IO_KERNEL_HAS_SSE2
-size_t readSse2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
-#endif
 #ifdef IO_KERNEL_HAS_AVX2
 size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif

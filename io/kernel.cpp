@@ -50,9 +50,6 @@ constexpr Kernel kKernels[] = {
 #ifdef IO_KERNEL_HAS_AVX2
     {"avx2", avx2Runs, bulk::readAvx2},
 #endif
-#ifdef IO_KERNEL_HAS_SSE2
-    {"sse2", everywhere, bulk::readSse2},  // every x86-64 processor
-#endif
 #ifdef IO_KERNEL_HAS_PORTABLE
     {"portable", everywhere, bulk::readPortable},
 #endif

@@ -17,20 +17,13 @@
 #if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_AVX2)
 #define IO_KERNEL_WANTS_AVX2 1
 #endif
-#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_SSE2)
-#define IO_KERNEL_WANTS_SSE2 1
-#endif
 #if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_PORTABLE)
 #define IO_KERNEL_WANTS_PORTABLE 1
 #endif
 
-// SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer
-// uses it too, whatever the kernels).
+// SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer's).
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
-#ifdef IO_KERNEL_WANTS_SSE2
-#define IO_KERNEL_HAS_SSE2 1
-#endif
 #endif
 
 // The wider kernels are compiled for their instructions alone (a target attribute on each of
@@ -53,7 +46,7 @@
 #endif
 
 #if !defined(IO_KERNEL_HAS_AVX512) && !defined(IO_KERNEL_HAS_AVX2) && \
-    !defined(IO_KERNEL_HAS_SSE2) && !defined(IO_KERNEL_HAS_PORTABLE)
+    !defined(IO_KERNEL_HAS_PORTABLE)
 #error "IO_KERNEL names no kernel that this target has"
 #endif
 
@@ -67,7 +60,7 @@ namespace io::kernel {
 using Read = size_t (*)(bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 
 struct Kernel {
-  const char* name;  // "avx512", "avx2", "sse2", "portable": as IO_KERNEL names it
+  const char* name;  // "avx512", "avx2", "portable": as IO_KERNEL names it
   bool (*runs)();    // whether this processor, with its operating system, runs it
   Read read;
 };
