@@ -1,46 +1,134 @@
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "io/bulk.h"
+#include "io/swar.h"
+
+// The portable kernel: a token at a time from one or two 64-bit words (io/swar.h), with no
+// branch that depends on the digits. The word at the token's start tells where its digits
+// end and gives their value; when all eight bytes are digits, the next word gives the ninth
+// and tenth (and more than ten stop). The byte after the digits must be whitespace. Sixteen
+// bytes from the token's start must lie in the block for its two words; nearer the block's
+// end tokens are read byte by byte, and no byte at or past the end is read.
 
 namespace io::bulk {
+namespace {
 
-// Token by token: skip whitespace, then at most eleven digits and the byte after them. Away
-// from the block's end those twelve bytes are read with no test of the end; the place of the
-// last token taken is stored once, on the way out.
+constexpr std::array<bool, 256> spaceTable() {
+  std::array<bool, 256> t{};
+  t[' '] = true;  // and \t \n \v \f \r, as isSpace
+  for (size_t b = '\t'; b <= '\r'; ++b) t[b] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSpace compares
+
+constexpr uint64_t kTens[] = {1, 10, 100};
+
+// The value of the first n (0..2) bytes of a word as digits: shifted to the top of its low
+// 16 bits, as eightDigits shifts, then a pair summed in one multiply.
+uint64_t twoDigits(uint64_t word, size_t n) {
+  const uint64_t x = ((word - kZeros) << (16 - 8 * n)) & 0xffff;
+  return ((x * (1 + (10 << 8))) >> 8) & 0xff;
+}
+
+}  // namespace
+
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  if (max == 0) return 0;
   const char* p = c.p;
   const char* const end = c.end;
+  int32_t* o = out;
+  int32_t* const full = out + max;
   int64_t line = c.line;
-  int64_t lineStart = c.lineStart;
-  const char* last = nullptr;  // the last token taken, with its line's line and start
+  const char* lineAt = nullptr;  // just after the last line end passed, once one is
+  const char* last = nullptr;    // the last token taken, with its line and line start
   int64_t lastLine = 0;
-  int64_t lastLineStart = 0;
+  const char* lastLineAt = nullptr;
   const uint64_t span = hi - lo;
-  size_t got = 0;
-  while (got < max) {
-    while (p < end && isSpace(*p)) {
-      if (*p == '\n') {
-        ++line;
-        lineStart = (p - c.begin) + 1;
+  bool stopped = false;
+
+  // p stands at a token's start, at whitespace to pass, or at a stop.
+  while (end - p >= 16) {
+    const uint64_t word = loadWord(p);
+    const uint64_t marks = nonDigits(word);
+    if ((marks & 0x80) != 0) {  // no digit here: whitespace beyond one byte, or a stop
+      if (!kIsSpace[static_cast<unsigned char>(*p)]) {
+        stopped = true;
+        break;
       }
+      do {
+        const bool newline = *p == '\n';
+        ++p;
+        line += newline;
+        lineAt = newline ? p : lineAt;
+      } while (p < end && kIsSpace[static_cast<unsigned char>(*p)]);
+      continue;
+    }
+    uint64_t value;
+    const char* after;  // the byte after the digits
+    if (marks != 0) {
+      const auto len = static_cast<size_t>(std::countr_zero(marks)) >> 3;
+      value = eightDigits(word, len);
+      after = p + len;
+    } else {
+      const uint64_t next = loadWord(p + 8);
+      const auto more = static_cast<size_t>(digitCount(next));
+      if (more > 2) {
+        stopped = true;
+        break;
+      }
+      value = eightDigits(word, 8) * kTens[more] + twoDigits(next, more);
+      after = p + 8 + more;
+    }
+    const auto term = static_cast<unsigned char>(*after);
+    if (!kIsSpace[term] || value - lo > span) {
+      stopped = true;
+      break;
+    }
+    *o++ = static_cast<int32_t>(value);
+    last = p;
+    lastLine = line;
+    lastLineAt = lineAt;
+    p = after;
+    if (o == full) break;
+    // The whitespace byte after the token, with no branch: most separators are one byte.
+    const bool newline = term == '\n';
+    ++p;
+    line += newline;
+    lineAt = newline ? p : lineAt;
+  }
+
+  // Near the block's end: byte by byte, skip whitespace, then at most eleven digits and the
+  // byte after them, each read only inside the block.
+  while (!stopped && o != full) {
+    while (p < end && isSpace(*p)) {
+      if (*p == '\n') lineAt = p + 1, ++line;
       ++p;
     }
     const char* t = p;
     uint64_t v = 0;
-    const char* const stop = end - p > 11 ? p + 11 : end;
-    for (unsigned digit; t < stop && (digit = static_cast<unsigned char>(*t - '0')) < 10; ++t) {
-      v = v * 10 + digit;
+    for (unsigned d; t < end && t - p <= 10 && (d = static_cast<unsigned char>(*t - '0')) < 10;
+         ++t) {
+      v = v * 10 + d;
     }
     if (t == p || t == end || t - p > 10 || !isSpace(*t) || v - lo > span) break;
-    out[got++] = static_cast<int32_t>(v);
+    *o++ = static_cast<int32_t>(v);
     last = p;
     lastLine = line;
-    lastLineStart = lineStart;
+    lastLineAt = lineAt;
     p = t;
   }
-  if (last != nullptr) c.last = {lastLine, (last - c.begin) - lastLineStart + 1};
+
+  const char* const begin = c.begin;
+  if (last != nullptr) {
+    const int64_t lastLineStart = lastLineAt != nullptr ? lastLineAt - begin : c.lineStart;
+    c.last = {lastLine, (last - begin) - lastLineStart + 1};
+  }
+  if (lineAt != nullptr) c.lineStart = lineAt - begin;
   c.p = p;
   c.line = line;
-  c.lineStart = lineStart;
-  return got;
+  return static_cast<size_t>(o - out);
 }
 
 }  // namespace io::bulk
