@@ -10,7 +10,9 @@
 // end and gives their value; when all eight bytes are digits, the next word gives the ninth
 // and tenth (and more than ten stop). The byte after the digits must be whitespace. Sixteen
 // bytes from the token's start must lie in the block for its two words; nearer the block's
-// end tokens are read byte by byte, and no byte at or past the end is read.
+// end tokens are read byte by byte, and no byte at or past the end is read. The loop keeps
+// only what each token changes (the place, the line and its start); where the last token
+// taken starts is found once, on leaving, from the bytes just read.
 
 namespace io::bulk {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::array<bool, 256> spaceTable() {
 }
 constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSpace compares
 
+bool isDigit(char b) { return b >= '0' && b <= '9'; }
+
 constexpr uint64_t kTens[] = {1, 10, 100};
 
 // The value of the first n (0..2) bytes of a word as digits: shifted to the top of its low
@@ -32,24 +36,39 @@ uint64_t twoDigits(uint64_t word, size_t n) {
   return ((x * (1 + (10 << 8))) >> 8) & 0xff;
 }
 
+// The place of the last token taken by a call that began at `from` and stands at p after
+// it, past whitespace only. Its digits lie just before that whitespace. Line ends in the
+// whitespace are counted back from the cursor's line; the token's line starts after the line
+// end before it, or, with none since `from`, where the line of `from` started. Both searches
+// stay within the bytes the call read.
+Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
+  const char* first = c.p;
+  int64_t line = c.line;
+  while (first > from && isSpace(first[-1])) line -= *--first == '\n';
+  while (first > from && isDigit(first[-1])) --first;
+  const char* lineAt = first;
+  while (lineAt > from && lineAt[-1] != '\n') --lineAt;
+  const int64_t lineStart = lineAt > from ? lineAt - c.begin : fromLineStart;
+  return {line, (first - c.begin) - lineStart + 1};
+}
+
 }  // namespace
 
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   if (max == 0) return 0;
-  const char* p = c.p;
+  const char* const from = c.p;
   const char* const end = c.end;
+  const char* p = from;
   int32_t* o = out;
   int32_t* const full = out + max;
   int64_t line = c.line;
   const char* lineAt = nullptr;  // just after the last line end passed, once one is
-  const char* last = nullptr;    // the last token taken, with its line and line start
-  int64_t lastLine = 0;
-  const char* lastLineAt = nullptr;
   const uint64_t span = hi - lo;
   bool stopped = false;
 
   // p stands at a token's start, at whitespace to pass, or at a stop.
-  while (end - p >= 16) {
+  const char* const fastEnd = end - p >= 16 ? end - 15 : p;
+  while (p < fastEnd) {
     const uint64_t word = loadWord(p);
     const uint64_t marks = nonDigits(word);
     if ((marks & 0x80) != 0) {  // no digit here: whitespace beyond one byte, or a stop
@@ -68,12 +87,12 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
     uint64_t value;
     const char* after;  // the byte after the digits
     if (marks != 0) {
-      const auto len = static_cast<size_t>(std::countr_zero(marks)) >> 3;
+      const size_t len = static_cast<unsigned>(std::countr_zero(marks)) >> 3;
       value = eightDigits(word, len);
       after = p + len;
     } else {
       const uint64_t next = loadWord(p + 8);
-      const auto more = static_cast<size_t>(digitCount(next));
+      const size_t more = static_cast<unsigned>(std::countr_zero(nonDigits(next))) >> 3;
       if (more > 2) {
         stopped = true;
         break;
@@ -87,9 +106,6 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
       break;
     }
     *o++ = static_cast<int32_t>(value);
-    last = p;
-    lastLine = line;
-    lastLineAt = lineAt;
     p = after;
     if (o == full) break;
     // The whitespace byte after the token, with no branch: most separators are one byte.
@@ -108,26 +124,17 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
     }
     const char* t = p;
     uint64_t v = 0;
-    for (unsigned d; t < end && t - p <= 10 && (d = static_cast<unsigned char>(*t - '0')) < 10;
-         ++t) {
-      v = v * 10 + d;
-    }
+    for (; t < end && t - p <= 10 && isDigit(*t); ++t) v = v * 10 + static_cast<unsigned>(*t - '0');
     if (t == p || t == end || t - p > 10 || !isSpace(*t) || v - lo > span) break;
     *o++ = static_cast<int32_t>(v);
-    last = p;
-    lastLine = line;
-    lastLineAt = lineAt;
     p = t;
   }
 
-  const char* const begin = c.begin;
-  if (last != nullptr) {
-    const int64_t lastLineStart = lastLineAt != nullptr ? lastLineAt - begin : c.lineStart;
-    c.last = {lastLine, (last - begin) - lastLineStart + 1};
-  }
-  if (lineAt != nullptr) c.lineStart = lineAt - begin;
+  const int64_t fromLineStart = c.lineStart;
   c.p = p;
   c.line = line;
+  if (lineAt != nullptr) c.lineStart = lineAt - c.begin;
+  if (o != out) c.last = lastPlace(c, from, fromLineStart);
   return static_cast<size_t>(o - out);
 }
 

@@ -49,7 +49,7 @@ inline int digitCount(uint64_t word) { return std::countr_zero(nonDigits(word)) 
 // 9999 and 99999999, within its lane: nothing carries into the lane that is kept next to it.
 inline uint64_t eightDigits(uint64_t word, size_t len) {
   assert(len >= 1 && len <= 8);
-  uint64_t x = (word - kZeros) << ((8 * (8 - len)) & 63);
+  uint64_t x = (word - kZeros) << ((0 - 8 * len) & 63);  // 64 - 8 len, or 0 for 8
   x = ((x * (1 + (10 << 8))) >> 8) & 0x00ff00ff00ff00ffu;
   x = ((x * (1 + (100 << 16))) >> 16) & 0x0000ffff0000ffffu;
   return (x * (1 + (uint64_t{10000} << 32))) >> 32;
