@@ -27,13 +27,15 @@ constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSp
 
 bool isDigit(char b) { return b >= '0' && b <= '9'; }
 
+// The value of the first n (0..2) bytes of a word as digits d0, d1: d0 + 256 d1 times a
+// factor 256 a + b has d0 a + d1 b in its second byte, which kTwoDigits[n] makes 0, d0 or
+// 10 d0 + d1. That sum is at most 99 and the first byte's d0 b at most 9: no carry reaches
+// the second byte or leaves it.
+constexpr uint64_t kTwoDigits[] = {0, 1 << 8, (10 << 8) + 1};
 constexpr uint64_t kTens[] = {1, 10, 100};
 
-// The value of the first n (0..2) bytes of a word as digits: shifted to the top of its low
-// 16 bits, as eightDigits shifts, then a pair summed in one multiply.
 uint64_t twoDigits(uint64_t word, size_t n) {
-  const uint64_t x = ((word - kZeros) << (16 - 8 * n)) & 0xffff;
-  return ((x * (1 + (10 << 8))) >> 8) & 0xff;
+  return ((((word - kZeros) & 0xffff) * kTwoDigits[n]) >> 8) & 0xff;
 }
 
 // The place of the last token taken by a call that began at `from` and stands at p after
