@@ -110,11 +110,20 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
     *o++ = static_cast<int32_t>(value);
     p = after;
     if (o == full) break;
-    // The whitespace byte after the token, with no branch: most separators are one byte.
-    const bool newline = term == '\n';
+    // The whitespace after the token: its first byte with no branch, as most separators are
+    // one byte; then any more (CR LF, doubled separators) before the next token. The byte
+    // after the first is inside the block, as the token's sixteen bytes are.
+    bool newline = term == '\n';
     ++p;
     line += newline;
     lineAt = newline ? p : lineAt;
+    while (kIsSpace[static_cast<unsigned char>(*p)]) {
+      newline = *p == '\n';
+      ++p;
+      line += newline;
+      lineAt = newline ? p : lineAt;
+      if (p == end) break;
+    }
   }
 
   // Near the block's end: byte by byte, skip whitespace, then at most eleven digits and the
