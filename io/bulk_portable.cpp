@@ -38,19 +38,23 @@ uint64_t twoDigits(uint64_t word, size_t n) {
   return ((((word - kZeros) & 0xffff) * kTwoDigits[n]) >> 8) & 0xff;
 }
 
-// The place of the last token taken by a call that began at `from` and stands at p after
-// it, past whitespace only. Its digits lie just before that whitespace. Line ends in the
-// whitespace are counted back from the cursor's line; the token's line starts after the line
-// end before it, or, with none since `from`, where the line of `from` started. Both searches
-// stay within the bytes the call read.
+// The place of the last token taken by a call that began at `from` (on a line that started
+// at fromLineStart) and left the cursor c after that token, past whitespace only. Its digits
+// lie just before that whitespace; line ends in the whitespace are counted back from the
+// cursor's line. Its line starts where the cursor's does, unless a line end follows it (rare
+// where a call ends): then after the line end before it, searched for back to `from`. Every
+// search stays within the bytes the call read.
 Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
   const char* first = c.p;
   int64_t line = c.line;
   while (first > from && isSpace(first[-1])) line -= *--first == '\n';
   while (first > from && isDigit(first[-1])) --first;
-  const char* lineAt = first;
-  while (lineAt > from && lineAt[-1] != '\n') --lineAt;
-  const int64_t lineStart = lineAt > from ? lineAt - c.begin : fromLineStart;
+  int64_t lineStart = c.lineStart;
+  if (line != c.line) {
+    const char* q = first;
+    while (q > from && q[-1] != '\n') --q;
+    lineStart = q > from ? q - c.begin : fromLineStart;
+  }
   return {line, (first - c.begin) - lineStart + 1};
 }
 
@@ -130,7 +134,10 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   // byte after them, each read only inside the block.
   while (!stopped && o != full) {
     while (p < end && isSpace(*p)) {
-      if (*p == '\n') lineAt = p + 1, ++line;
+      if (*p == '\n') {
+        ++line;
+        lineAt = p + 1;
+      }
       ++p;
     }
     const char* t = p;
