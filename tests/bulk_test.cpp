@@ -592,8 +592,8 @@ TEST_P(BulkKernel, BytesNextToDigitsAndSpaces) {
   for (int len = 1; len <= 11; ++len) {
     const std::string digits = std::string("98765432109").substr(0, static_cast<size_t>(len));
     for (const char b : near) {
-      text += digits + b + " " + digits + "\n";
-      if (len >= 8) text += digits.substr(0, 8) + b + digits.substr(8) + " 1 ";
+      text.append(digits).append(1, b).append(" ").append(digits).append("\n");
+      if (len >= 8) text.append(digits, 0, 8).append(1, b).append(digits, 8).append(" 1 ");
     }
   }
   uint32_t seed = 3;
