@@ -11,8 +11,10 @@
 // and tenth (and more than ten stop). The byte after the digits must be whitespace. Sixteen
 // bytes from the token's start must lie in the block for its two words; nearer the block's
 // end tokens are read byte by byte, and no byte at or past the end is read. The loop keeps
-// only what each token changes (the place, the line and its start); where the last token
-// taken starts is found once, on leaving, from the bytes just read.
+// only what each token changes, the place and the count of line ends; where the line starts
+// and where the last token taken starts are found once, on leaving, by searching back from
+// the cursor over the bytes the call read: a line end is near it in the inputs that matter
+// (lines of a few numbers), and no search goes further than the call went.
 
 namespace io::bulk {
 namespace {
@@ -38,6 +40,13 @@ uint64_t twoDigits(uint64_t word, size_t n) {
   return ((((word - kZeros) & 0xffff) * kTwoDigits[n]) >> 8) & 0xff;
 }
 
+// Where the line of q starts, as an index into the block that begins at `begin`: after the
+// last line end in [from, q), or, with none, fromLineStart.
+int64_t lineStartBefore(const char* q, const char* from, const char* begin, int64_t fromLineStart) {
+  while (q > from && q[-1] != '\n') --q;
+  return q > from ? q - begin : fromLineStart;
+}
+
 // The place of the last token taken by a call that began at `from` (on a line that started
 // at fromLineStart) and left the cursor c after that token, past whitespace only. Its digits
 // lie just before that whitespace; line ends in the whitespace are counted back from the
@@ -49,12 +58,8 @@ Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
   int64_t line = c.line;
   while (first > from && isSpace(first[-1])) line -= *--first == '\n';
   while (first > from && isDigit(first[-1])) --first;
-  int64_t lineStart = c.lineStart;
-  if (line != c.line) {
-    const char* q = first;
-    while (q > from && q[-1] != '\n') --q;
-    lineStart = q > from ? q - c.begin : fromLineStart;
-  }
+  const int64_t lineStart =
+      line != c.line ? lineStartBefore(first, from, c.begin, fromLineStart) : c.lineStart;
   return {line, (first - c.begin) - lineStart + 1};
 }
 
@@ -68,7 +73,6 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   int32_t* o = out;
   int32_t* const full = out + max;
   int64_t line = c.line;
-  const char* lineAt = nullptr;  // just after the last line end passed, once one is
   const uint64_t span = hi - lo;
   bool stopped = false;
 
@@ -83,10 +87,8 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
         break;
       }
       do {
-        const bool newline = *p == '\n';
+        line += *p == '\n';
         ++p;
-        line += newline;
-        lineAt = newline ? p : lineAt;
       } while (p < end && kIsSpace[static_cast<unsigned char>(*p)]);
       continue;
     }
@@ -117,15 +119,11 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
     // The whitespace after the token: its first byte with no branch, as most separators are
     // one byte; then any more (CR LF, doubled separators) before the next token. The byte
     // after the first is inside the block, as the token's sixteen bytes are.
-    bool newline = term == '\n';
     ++p;
-    line += newline;
-    lineAt = newline ? p : lineAt;
+    line += term == '\n';
     while (kIsSpace[static_cast<unsigned char>(*p)]) {
-      newline = *p == '\n';
+      line += *p == '\n';
       ++p;
-      line += newline;
-      lineAt = newline ? p : lineAt;
       if (p == end) break;
     }
   }
@@ -134,10 +132,7 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   // byte after them, each read only inside the block.
   while (!stopped && o != full) {
     while (p < end && isSpace(*p)) {
-      if (*p == '\n') {
-        ++line;
-        lineAt = p + 1;
-      }
+      line += *p == '\n';
       ++p;
     }
     const char* t = p;
@@ -149,9 +144,9 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   }
 
   const int64_t fromLineStart = c.lineStart;
+  if (line != c.line) c.lineStart = lineStartBefore(p, from, c.begin, fromLineStart);
   c.p = p;
   c.line = line;
-  if (lineAt != nullptr) c.lineStart = lineAt - c.begin;
   if (o != out) c.last = lastPlace(c, from, fromLineStart);
   return static_cast<size_t>(o - out);
 }
