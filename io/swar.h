@@ -1,7 +1,7 @@
 // Eight bytes of text as one 64-bit word, byte i of the text in bits 8i..8i+7 on either byte
 // order, and what word arithmetic tells of them with no branch: where the first byte that is
-// not a digit is, and the value of up to eight digits. Four operations for the first, ten
-// (three multiplies) for the value; a load needs eight readable bytes.
+// not a digit is, and the value of up to eight digits. Four operations for the first, about
+// ten (two multiplies) for the value; a load needs eight readable bytes.
 #pragma once
 
 #include <bit>
@@ -40,17 +40,18 @@ inline uint64_t nonDigits(uint64_t word) {
 inline int digitCount(uint64_t word) { return std::countr_zero(nonDigits(word)) >> 3; }
 
 // The value of the first len (1..8) bytes of the word as decimal digits, which they must be
-// for the value to mean anything: as in nonDigits, subtracting '0' from the word leaves each
-// digit's value in its byte (a borrow from a later byte goes up, away from them). Shifted up by the
-// bytes beyond them, the digits stand on top with zeros (leading zero digits) below. Then pairs,
-// quads and the eight are summed in place: a multiply by 1 + 10 * 2^8 adds to each byte ten times
-// the byte below it (the earlier, more significant digit), and a shift brings the sums down to the
-// even bytes; so on with 100 and 16-bit lanes, 10^4 and 32-bit lanes. A lane's sum is at most 99,
-// 9999 and 99999999, within its lane: nothing carries into the lane that is kept next to it.
+// for the value to mean anything. Subtracting '0' from the word leaves each digit's value in
+// its byte, as in nonDigits (a borrow from a later byte goes up, away from them); shifted up
+// by the bytes beyond them, the digits stand on top with zeros (leading zero digits) below.
+// Then pairs, quads and the eight are summed in place: ten times each byte plus the byte
+// after it (the later, less significant digit) puts each pair's value in its even byte; a
+// multiply by 1 + 100 * 2^16 and a shift do the same for 16-bit lanes, then 10^4 for 32-bit
+// lanes. A sum is at most 99, 9999 and 99999999, within its lane: nothing carries into the
+// lane kept next to it.
 inline uint64_t eightDigits(uint64_t word, size_t len) {
   assert(len >= 1 && len <= 8);
   uint64_t x = (word - kZeros) << ((0 - 8 * len) & 63);  // 64 - 8 len, or 0 for 8
-  x = ((x * (1 + (10 << 8))) >> 8) & 0x00ff00ff00ff00ffu;
+  x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
   x = ((x * (1 + (100 << 16))) >> 16) & 0x0000ffff0000ffffu;
   return (x * (1 + (uint64_t{10000} << 32))) >> 32;
 }
