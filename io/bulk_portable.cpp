@@ -1,20 +1,13 @@
+// The portable kernel: plain tokens a token at a time from one or two 64-bit words, with no
+// branch on the digits; a few dozen integer operations a token. It defines the bulk contract
+// of io/bulk.h that every kernel matches, and requires what that contract does.
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "io/bulk.h"
 #include "io/swar.h"
-
-// The portable kernel: a token at a time from one or two 64-bit words (io/swar.h), with no
-// branch that depends on the digits. The word at the token's start tells where its digits
-// end and gives their value; when all eight bytes are digits, the next word gives the ninth
-// and tenth (and more than ten stop). The byte after the digits must be whitespace. Sixteen
-// bytes from the token's start must lie in the block for its two words; nearer the block's
-// end tokens are read byte by byte, and no byte at or past the end is read. The loop keeps
-// only what each token changes, the place and the count of line ends; where the line starts
-// and where the last token taken starts are found once, on leaving, by searching back from
-// the cursor over the bytes the call read: a line end is near it in the inputs that matter
-// (lines of a few numbers), and no search goes further than the call went.
 
 namespace io::bulk {
 namespace {
@@ -65,7 +58,17 @@ Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
 
 }  // namespace
 
+// The word at a token's start (io/swar.h) tells where its digits end and gives their value;
+// when all eight bytes are digits, the next word gives the ninth and tenth (and more than ten
+// stop). The byte after the digits must be whitespace. Sixteen bytes from the token's start
+// must lie in the block for its two words; nearer the block's end tokens are read byte by
+// byte, and no byte at or past the end is read. The loop keeps only what each token changes,
+// the place and the count of line ends; where the line starts and where the last token taken
+// starts are found once, on leaving, by searching back from the cursor over the bytes the
+// call read: a line end is near it in the inputs that matter (lines of a few numbers), and no
+// search goes further back than the call's start.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  assert(lo <= hi && c.begin <= c.p && c.p <= c.end);
   if (max == 0) return 0;
   const char* const from = c.p;
   const char* const end = c.end;
