@@ -1,46 +1,157 @@
+// The portable kernel: plain tokens a token at a time from one or two 64-bit words, with no
+// branch on the digits; a few dozen integer operations a token. It defines the bulk contract
+// of io/bulk.h that every kernel matches, and requires what that contract does.
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
 #include "io/bulk.h"
+#include "io/swar.h"
 
 namespace io::bulk {
+namespace {
 
-// Token by token: skip whitespace, then at most eleven digits and the byte after them. Away
-// from the block's end those twelve bytes are read with no test of the end; the place of the
-// last token taken is stored once, on the way out.
-size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  const char* p = c.p;
-  const char* const end = c.end;
+constexpr std::array<bool, 256> spaceTable() {
+  std::array<bool, 256> t{};
+  t[' '] = true;  // and \t \n \v \f \r, as isSpace
+  for (size_t b = '\t'; b <= '\r'; ++b) t[b] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSpace compares
+
+bool isDigit(char b) { return b >= '0' && b <= '9'; }
+
+// The value of the first n (0..2) bytes of a word as digits d0, d1: d0 + 256 d1 times a
+// factor 256 a + b has d0 a + d1 b in its second byte, which kTwoDigits[n] makes 0, d0 or
+// 10 d0 + d1. That sum is at most 99 and the first byte's d0 b at most 9: no carry reaches
+// the second byte or leaves it.
+constexpr uint64_t kTwoDigits[] = {0, 1 << 8, (10 << 8) + 1};
+constexpr uint64_t kTens[] = {1, 10, 100};
+
+uint64_t twoDigits(uint64_t word, size_t n) {
+  return ((((word - kZeros) & 0xffff) * kTwoDigits[n]) >> 8) & 0xff;
+}
+
+// Where the line of q starts, as an index into the block that begins at `begin`: after the
+// last line end in [from, q), or, with none, fromLineStart.
+int64_t lineStartBefore(const char* q, const char* from, const char* begin, int64_t fromLineStart) {
+  while (q > from && q[-1] != '\n') --q;
+  return q > from ? q - begin : fromLineStart;
+}
+
+// The place of the last token taken by a call that began at `from` (on a line that started
+// at fromLineStart) and left the cursor c after that token, past whitespace only. Its digits
+// lie just before that whitespace; line ends in the whitespace are counted back from the
+// cursor's line. Its line starts where the cursor's does, unless a line end follows it (rare
+// where a call ends): then after the line end before it, searched for back to `from`. Every
+// search stays within the bytes the call read.
+Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
+  const char* first = c.p;
   int64_t line = c.line;
-  int64_t lineStart = c.lineStart;
-  const char* last = nullptr;  // the last token taken, with its line's line and start
-  int64_t lastLine = 0;
-  int64_t lastLineStart = 0;
+  while (first > from && isSpace(first[-1])) line -= *--first == '\n';
+  while (first > from && isDigit(first[-1])) --first;
+  const int64_t lineStart =
+      line != c.line ? lineStartBefore(first, from, c.begin, fromLineStart) : c.lineStart;
+  return {line, (first - c.begin) - lineStart + 1};
+}
+
+}  // namespace
+
+// The word at a token's start (io/swar.h) tells where its digits end and gives their value;
+// when all eight bytes are digits, the next word gives the ninth and tenth (and more than ten
+// stop). The byte after the digits must be whitespace. Sixteen bytes from the token's start
+// must lie in the block for its two words; nearer the block's end tokens are read byte by
+// byte, and no byte at or past the end is read. The loop keeps only what each token changes,
+// the place and the count of line ends; where the line starts and where the last token taken
+// starts are found once, on leaving, by searching back from the cursor over the bytes the
+// call read: a line end is near it in the inputs that matter (lines of a few numbers), and no
+// search goes further back than the call's start.
+size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  assert(lo <= hi && c.begin <= c.p && c.p <= c.end);
+  if (max == 0) return 0;
+  const char* const from = c.p;
+  const char* const end = c.end;
+  const char* p = from;
+  int32_t* o = out;
+  int32_t* const full = out + max;
+  int64_t line = c.line;
   const uint64_t span = hi - lo;
-  size_t got = 0;
-  while (got < max) {
-    while (p < end && isSpace(*p)) {
-      if (*p == '\n') {
-        ++line;
-        lineStart = (p - c.begin) + 1;
+  bool stopped = false;
+
+  // p stands at a token's start, at whitespace to pass, or at a stop.
+  const char* const fastEnd = end - p >= 16 ? end - 15 : p;
+  while (p < fastEnd) {
+    const uint64_t word = loadWord(p);
+    const uint64_t marks = nonDigits(word);
+    if ((marks & 0x80) != 0) {  // no digit here: whitespace beyond one byte, or a stop
+      if (!kIsSpace[static_cast<unsigned char>(*p)]) {
+        stopped = true;
+        break;
       }
+      do {
+        line += *p == '\n';
+        ++p;
+      } while (p < end && kIsSpace[static_cast<unsigned char>(*p)]);
+      continue;
+    }
+    uint64_t value;
+    const char* after;  // the byte after the digits
+    if (marks != 0) {
+      const size_t len = static_cast<unsigned>(std::countr_zero(marks)) >> 3;
+      value = eightDigits(word, len);
+      after = p + len;
+    } else {
+      const uint64_t next = loadWord(p + 8);
+      const size_t more = static_cast<unsigned>(std::countr_zero(nonDigits(next))) >> 3;
+      if (more > 2) {
+        stopped = true;
+        break;
+      }
+      value = eightDigits(word, 8) * kTens[more] + twoDigits(next, more);
+      after = p + 8 + more;
+    }
+    const auto term = static_cast<unsigned char>(*after);
+    if (!kIsSpace[term] || value - lo > span) {
+      stopped = true;
+      break;
+    }
+    *o++ = static_cast<int32_t>(value);
+    p = after;
+    if (o == full) break;
+    // The whitespace after the token: its first byte with no branch, as most separators are
+    // one byte; then any more (CR LF, doubled separators) before the next token. The byte
+    // after the first is inside the block, as the token's sixteen bytes are.
+    ++p;
+    line += term == '\n';
+    while (kIsSpace[static_cast<unsigned char>(*p)]) {
+      line += *p == '\n';
+      ++p;
+      if (p == end) break;
+    }
+  }
+
+  // Near the block's end: byte by byte, skip whitespace, then at most eleven digits and the
+  // byte after them, each read only inside the block.
+  while (!stopped && o != full) {
+    while (p < end && isSpace(*p)) {
+      line += *p == '\n';
       ++p;
     }
     const char* t = p;
     uint64_t v = 0;
-    const char* const stop = end - p > 11 ? p + 11 : end;
-    for (unsigned digit; t < stop && (digit = static_cast<unsigned char>(*t - '0')) < 10; ++t) {
-      v = v * 10 + digit;
-    }
+    for (; t < end && t - p <= 10 && isDigit(*t); ++t) v = v * 10 + static_cast<unsigned>(*t - '0');
     if (t == p || t == end || t - p > 10 || !isSpace(*t) || v - lo > span) break;
-    out[got++] = static_cast<int32_t>(v);
-    last = p;
-    lastLine = line;
-    lastLineStart = lineStart;
+    *o++ = static_cast<int32_t>(v);
     p = t;
   }
-  if (last != nullptr) c.last = {lastLine, (last - c.begin) - lastLineStart + 1};
+
+  const int64_t fromLineStart = c.lineStart;
+  if (line != c.line) c.lineStart = lineStartBefore(p, from, c.begin, fromLineStart);
   c.p = p;
   c.line = line;
-  c.lineStart = lineStart;
-  return got;
+  if (o != out) c.last = lastPlace(c, from, fromLineStart);
+  return static_cast<size_t>(o - out);
 }
 
 }  // namespace io::bulk

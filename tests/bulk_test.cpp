@@ -1,9 +1,10 @@
-// Every reading kernel that this processor runs must take the tokens that the portable kernel
-// takes from the same bytes and stop before the same one. Each is driven as the reader drives
-// it: bulk reads of random length, and after one that takes nothing the next token read by
-// the general path. The transcript of what was read (values, the general tokens with their places,
-// where each read's last token starts) must be the portable kernel's, and after every read the
-// cursor must stand where the contract puts it. The block is placed against a page that cannot
+// Every reading kernel that this processor runs must take the tokens that a plain reference
+// reader takes from the same bytes (the contract read a byte at a time, here in the test) and
+// stop before the same one. Each is driven as the reader drives it: bulk reads of random
+// length, and after one that takes nothing the next token read by the general path. The
+// transcript of what was read (values, the general tokens with their places, where each read's
+// last token starts) must be the reference's, and after every read the cursor must stand where
+// the contract puts it. The block is placed against a page that cannot
 // be read, before or after it, and the output ends against one, so that a kernel that reads
 // or writes outside them ends the test.
 #include "io/bulk.h"
@@ -31,11 +32,41 @@ namespace {
 
 using io::bulk::Cursor;
 using io::kernel::Kernel;
-
-// The reference, by name: every build has it, even one that reads with another alone.
-const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
-
 using testing_support::Fenced;
+
+// The bulk contract read a byte at a time, as simply as it can be: skip whitespace, then take
+// the token when it is 1..10 digits in lo..hi with whitespace after it inside the block;
+// otherwise stop before it (past the whitespace).
+size_t referenceRead(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  size_t got = 0;
+  while (got < max) {
+    const char* p = c.p;
+    int64_t line = c.line;
+    int64_t lineStart = c.lineStart;
+    for (; p < c.end && io::isSpace(*p); ++p) {
+      if (*p == '\n') {
+        ++line;
+        lineStart = (p - c.begin) + 1;
+      }
+    }
+    c.p = p;
+    c.line = line;
+    c.lineStart = lineStart;
+    const char* t = p;
+    uint64_t v = 0;
+    for (; t < c.end && t - p < 11 && *t >= '0' && *t <= '9'; ++t) {
+      v = v * 10 + static_cast<uint64_t>(*t - '0');
+    }
+    if (t == p || t - p > 10 || t == c.end || !io::isSpace(*t) || v < lo || v > hi) break;
+    out[got++] = static_cast<int32_t>(v);
+    c.last = {line, (p - c.begin) - lineStart + 1};
+    c.p = t;
+  }
+  return got;
+}
+
+// The reference as a kernel is driven.
+const Kernel kReference{"reference", [] { return true; }, referenceRead};
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
@@ -122,9 +153,9 @@ int64_t plainValue(const char* t, const char* e, const char* end, const Setting&
 }
 
 // Drives `kernel` over the block [begin, end) as the reader would, checking each read against
-// the portable kernel from the same cursor and the cursor against the contract. The read
-// lengths come from `seed`. Output goes to the end of `out`, which a write past the read's
-// room reaches.
+// the reference from the same cursor and the cursor against the contract. The read lengths
+// come from `seed`. Output goes to the end of `out`, which a write past the read's room
+// reaches.
 Transcript drive(const Kernel& kernel, const char* begin, const char* end, const Setting& s,
                  uint32_t seed, const Fenced& out) {
   std::mt19937 rng(seed);
@@ -137,22 +168,22 @@ Transcript drive(const Kernel& kernel, const char* begin, const char* end, const
     const size_t most = rng() % 4 == 0 ? kMaxRun : kShortRun;
     const size_t max = 1 + rng() % most;
     int32_t* const o = reinterpret_cast<int32_t*>(out.back()) - max;
-    Cursor portable = c;
-    const size_t expected = io::bulk::readPortable(portable, want.data(), max, s.lo, s.hi);
+    Cursor reference = c;
+    const size_t expected = referenceRead(reference, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
     const size_t got = kernel.read(c, o, max, s.lo, s.hi);
     const std::string at = where + std::to_string(before.p - begin);
 
-    // The same tokens as the portable kernel, and the cursor where it leaves it.
+    // The same tokens as the reference, and the cursor where it leaves it.
     EXPECT_EQ(got, expected) << at;
     for (size_t k = 0; k < got && k < expected; ++k) EXPECT_EQ(o[k], want[k]) << at;
     EXPECT_TRUE(c.begin == begin && c.end == end) << at;
-    EXPECT_EQ(c.p - begin, portable.p - begin) << at;
-    EXPECT_EQ(c.line, portable.line) << at;
-    EXPECT_EQ(c.lineStart, portable.lineStart) << at;
+    EXPECT_EQ(c.p - begin, reference.p - begin) << at;
+    EXPECT_EQ(c.line, reference.line) << at;
+    EXPECT_EQ(c.lineStart, reference.lineStart) << at;
     if (got == expected && got > 0) {
-      EXPECT_EQ(c.last.line, portable.last.line) << at;
-      EXPECT_EQ(c.last.column, portable.last.column) << at;
+      EXPECT_EQ(c.last.line, reference.last.line) << at;
+      EXPECT_EQ(c.last.column, reference.last.column) << at;
     }
 
     // The cursor where the contract puts it: between the last token taken (or the place of
@@ -229,16 +260,16 @@ Fenced& outputPages() {
   return pages;
 }
 
-// Reads `bytes` with `kernel` and with the portable kernel, the block against the fence on
-// the given side, and requires the same transcript. Returns the kernel's.
-Transcript expectAsPortable(const Kernel& kernel, const std::string& bytes, Fence fence,
-                            const Setting& s, uint32_t seed) {
+// Reads `bytes` with `kernel` and with the reference, the block against the fence on the
+// given side, and requires the same transcript. Returns the kernel's.
+Transcript expectAsReference(const Kernel& kernel, const std::string& bytes, Fence fence,
+                             const Setting& s, uint32_t seed) {
   Fenced& pages = inputPages();
   if (bytes.size() > pages.size()) throw std::runtime_error("input too long for the test");
   char* const begin = fence == Fence::before ? pages.front() : pages.back() - bytes.size();
   std::copy(bytes.begin(), bytes.end(), begin);  // no terminator: the block has its end
   const char* const end = begin + bytes.size();
-  const Transcript want = drive(kPortable, begin, end, s, seed, outputPages());
+  const Transcript want = drive(kReference, begin, end, s, seed, outputPages());
   Transcript got = drive(kernel, begin, end, s, seed, outputPages());
   const std::string what = std::string(kernel.name) + " on " + quote(bytes.substr(0, 120)) +
                            (bytes.size() > 120 ? "..." : "") + " (" + std::to_string(bytes.size()) +
@@ -380,7 +411,7 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
             s.line = 1 + gen.pick(9);
             s.lineStart = -static_cast<int64_t>(gen.pick(100));
             const Fence fence = cut % 2 == 0 ? Fence::after : Fence::before;
-            expectAsPortable(GetParam(), shifted.substr(0, len), fence, s, gen.pick(1000));
+            expectAsReference(GetParam(), shifted.substr(0, len), fence, s, gen.pick(1000));
             if (HasFailure()) return;
           }
         }
@@ -399,7 +430,7 @@ TEST_P(BulkKernel, LongRunsWithRareStops) {
         const std::string text = gen.longText(3000, oddOneIn);
         for (const unsigned shift : {0u, 1u, 31u, 63u}) {
           const Fence fence = shift % 2 == 0 ? Fence::after : Fence::before;
-          expectAsPortable(GetParam(), gen.blanks(shift) + text, fence, range, gen.pick(1000));
+          expectAsReference(GetParam(), gen.blanks(shift) + text, fence, range, gen.pick(1000));
           if (HasFailure()) return;
         }
       }
@@ -446,7 +477,7 @@ TEST_P(BulkKernel, TypicalInputs) {
     }
     for (const Setting& range : kRanges) {
       for (const Fence fence : {Fence::before, Fence::after}) {
-        const Transcript t = expectAsPortable(GetParam(), text, fence, range, 5);
+        const Transcript t = expectAsReference(GetParam(), text, fence, range, 5);
         if (HasFailure()) return;
         if (range.hi == shape.hi) {
           EXPECT_GT(t.inBulk, t.items.size() * 9 / 10);
@@ -479,10 +510,39 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
         const std::string shifted = std::string(shift, ' ') + text;
         for (size_t cut = 0; cut <= 70 && cut < shifted.size(); ++cut) {
           const Fence fence = (shift + cut) % 2 == 0 ? Fence::after : Fence::before;
-          expectAsPortable(GetParam(), shifted.substr(0, shifted.size() - cut), fence, range,
-                           ++seed);
+          expectAsReference(GetParam(), shifted.substr(0, shifted.size() - cut), fence, range,
+                            ++seed);
           if (HasFailure()) return;
         }
+      }
+    }
+  }
+}
+
+// Tokens of 1..11 digits with a byte after them, or after their eighth digit, that word
+// arithmetic could mistake for a digit or for whitespace: the neighbours of '0'..'9' and of the
+// whitespace bytes, digits with bit 7 set (0xb0..0xb9) and the bytes a carry or borrow from a
+// digit byte would make. Each such token stops a read, which then resumes after it.
+TEST_P(BulkKernel, BytesNextToDigitsAndSpaces) {
+  const char near[] = {'/',    ':',    '@',    '\xb0', '\xb9', '\xba', '\xaf', '\x8a', '\x89',
+                       '\xa0', '\x08', '\x0e', '\x1f', '!',    '\x7f', '\xff', '\0',   '\x1a'};
+  std::string text;
+  for (int len = 1; len <= 11; ++len) {
+    const std::string digits = std::string("98765432109").substr(0, static_cast<size_t>(len));
+    for (const char b : near) {
+      text.append(digits).append(1, b).append(" ").append(digits).append("\n");
+      if (len >= 8) text.append(digits, 0, 8).append(1, b).append(digits, 8).append(" 1 ");
+    }
+  }
+  uint32_t seed = 3;
+  for (const Setting& range : kRanges) {
+    for (unsigned shift = 0; shift < 64; shift += 9) {
+      const std::string shifted = std::string(shift, ' ') + text;
+      for (size_t cut = 0; cut <= 24; ++cut) {
+        const Fence fence = (shift + cut) % 2 == 0 ? Fence::after : Fence::before;
+        expectAsReference(GetParam(), shifted.substr(0, shifted.size() - cut), fence, range,
+                          ++seed);
+        if (HasFailure()) return;
       }
     }
   }
