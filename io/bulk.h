@@ -38,6 +38,19 @@ size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 
+// Whether the first token at c cannot be plain or begins with zeros: then a kernel that reads in
+// windows leaves the whole read to the portable kernel, whose stop is its own, so that inputs
+// where every read gives up at once (signs, zero-padded numbers) cost what they cost there.
+// Looks at three bytes at most: the separator before the token (one, as a read mostly starts
+// just after a token), then its first two (a second separator: let the windows see).
+inline bool portableAlone(const Cursor& c) {
+  if (c.end - c.p < 3) return true;
+  const char* const q = c.p + (isSpace(*c.p) ? 1 : 0);
+  const auto digit = static_cast<unsigned char>(*q - '0');
+  if (digit <= 9) return digit == 0 && static_cast<unsigned char>(q[1] - '0') <= 9;
+  return !isSpace(*q);
+}
+
 // How a kernel that reads in windows begins: the portable kernel takes the first token, so that
 // a kernel that would give up at once costs what the portable kernel costs, and then every
 // token that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes

@@ -242,9 +242,8 @@ namespace {
 // stand (having skipped nothing), and takes every token up to its stop, max, or the block's
 // end, so the result is the portable kernel's. The values of a chunk not taken stay in `out`
 // past the count, where the portable kernel writes its own.
-IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, int32_t* out,
-                                                                   size_t max, uint32_t lo,
-                                                                   uint32_t hi) {
+IO_KERNEL_AVX2_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                         uint32_t hi) {
   assert(c.p - c.begin >= 16);
   int32_t* o = out;  // the numbers taken
   int32_t* const outEnd = out + max;
@@ -371,16 +370,24 @@ IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, in
   return count + more;
 }
 
+// leadIn, then the windows.
+IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readLedIn(Cursor& c, int32_t* out,
+                                                                 size_t max, uint32_t lo,
+                                                                 uint32_t hi) {
+  bool more = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 16, more);
+  return more ? led + readWindows(c, out + led, max - led, lo, hi) : led;
+}
+
 }  // namespace
 }  // namespace avx2
 
-// The windows out of line, so that a read that gives up at once costs what the portable
-// kernel's does.
+// A read that gives up at once is the portable kernel's by a tail call, and costs what it
+// costs there; the rest out of line.
 IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                       uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 16, more);
-  return more ? led + avx2::readWindows(c, out + led, max - led, lo, hi) : led;
+  if (portableAlone(c)) return readPortable(c, out, max, lo, hi);
+  return avx2::readLedIn(c, out, max, lo, hi);
 }
 
 }  // namespace io::bulk

@@ -81,9 +81,8 @@ namespace {
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
-IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, int32_t* out,
-                                                                     size_t max, uint32_t lo,
-                                                                     uint32_t hi) {
+IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                           uint32_t hi) {
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
@@ -243,16 +242,24 @@ IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readWindows(Cursor& c, 
   return count + more;
 }
 
+// leadIn, then the windows.
+IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readLedIn(Cursor& c, int32_t* out,
+                                                                   size_t max, uint32_t lo,
+                                                                   uint32_t hi) {
+  bool more = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
+  return more ? led + readWindows(c, out + led, max - led, lo, hi) : led;
+}
+
 }  // namespace
 }  // namespace avx512
 
-// The windows out of line, so that a read that gives up at once costs what the portable
-// kernel's does.
+// A read that gives up at once is the portable kernel's by a tail call, and costs what it
+// costs there; the rest out of line.
 IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                           uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
-  return more ? led + avx512::readWindows(c, out + led, max - led, lo, hi) : led;
+  if (portableAlone(c)) return readPortable(c, out, max, lo, hi);
+  return avx512::readLedIn(c, out, max, lo, hi);
 }
 
 }  // namespace io::bulk
