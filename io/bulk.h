@@ -51,6 +51,23 @@ inline bool portableAlone(const Cursor& c) {
   return !isSpace(*q);
 }
 
+// How a kernel that reads in windows ends: `tail` stands just after the last number the
+// windows took (its line and line start counted), or is the call's cursor when they took
+// none; `start` is where they began. The last number is placed, and the portable kernel goes
+// on from there into out[count..max), as if it had read every number taken: it stands where
+// it would, so every stop is its own.
+inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* out,
+                       size_t count, size_t max, uint32_t lo, uint32_t hi) {
+  if (took) {
+    const char* first = tail.p;  // the number's first digit, at or after start
+    while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
+    tail.last = {tail.line, (first - tail.begin) - tail.lineStart + 1};
+  }
+  const size_t more = readPortable(tail, out + count, max - count, lo, hi);
+  c = tail;
+  return count + more;
+}
+
 // How a kernel that reads in windows begins: the portable kernel takes the first token, so that
 // a kernel that would give up at once costs what the portable kernel costs, and then every
 // token that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes

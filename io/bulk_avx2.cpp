@@ -345,9 +345,7 @@ IO_KERNEL_AVX2_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, ui
     lastEnds = at.lastEnds;
   }
 
-  // From just after the last number taken on, the portable kernel, as if it had read every
-  // number taken: it stands where it would, and if it takes nothing the last number taken is
-  // the last taken.
+  // From just after the last number taken on, the portable kernel.
   Cursor tail = c;
   if (lastWindow != nullptr) {
     const unsigned lastEnd = widthOf(lastEnds) - 1;
@@ -360,14 +358,9 @@ IO_KERNEL_AVX2_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, ui
     } else if (before.last != nullptr) {
       tail.lineStart = (before.last - begin) + 1;
     }
-    const char* first = tail.p;  // the number's first digit, after the windows' start
-    while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
-    tail.last = {tail.line, (first - begin) - tail.lineStart + 1};
   }
-  const auto count = static_cast<size_t>(o - out);
-  const size_t more = readPortable(tail, o, max - count, lo, hi);
-  c = tail;
-  return count + more;
+  return handOver(c, tail, lastWindow != nullptr, start, out, static_cast<size_t>(o - out), max, lo,
+                  hi);
 }
 
 // leadIn, then the windows.
