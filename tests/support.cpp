@@ -2,7 +2,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX  // (the C++ library may have it already)
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
