@@ -68,9 +68,9 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
   return count + more;
 }
 
-// How a kernel that reads in windows begins: the portable kernel takes the first token, so that
-// a kernel that would give up at once costs what the portable kernel costs, and then every
-// token that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes
+// How a kernel that reads in windows begins, after portableAlone: the portable kernel takes
+// the first token (a read that stops there is then its own at once), and then every token
+// that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes
 // before a number's end. Returns how many it took; the kernel goes on only when that is at
 // least one and its last read took a token (`more`), and hands over to the portable kernel
 // where its windows end.
