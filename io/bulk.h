@@ -38,19 +38,6 @@ size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 
-// Whether the first token at c cannot be plain or begins with zeros: then a kernel that reads in
-// windows leaves the whole read to the portable kernel, whose stop is its own, so that inputs
-// where every read gives up at once (signs, zero-padded numbers) cost what they cost there.
-// Looks at three bytes at most: the separator before the token (one, as a read mostly starts
-// just after a token), then its first two (a second separator: let the windows see).
-inline bool portableAlone(const Cursor& c) {
-  if (c.end - c.p < 3) return true;
-  const char* const q = c.p + (isSpace(*c.p) ? 1 : 0);
-  const auto digit = static_cast<unsigned char>(*q - '0');
-  if (digit <= 9) return digit == 0 && static_cast<unsigned char>(q[1] - '0') <= 9;
-  return !isSpace(*q);
-}
-
 // How a kernel that reads in windows ends: `tail` stands just after the last number the
 // windows took (its line and line start counted), or is the call's cursor when they took
 // none; `start` is where they began. The last number is placed, and the portable kernel goes
@@ -68,12 +55,11 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
   return count + more;
 }
 
-// How a kernel that reads in windows begins, after portableAlone: the portable kernel takes
-// the first token (a read that stops there is then its own at once), and then every token
-// that starts in the block's first `lead` bytes, so that a kernel may read `lead` bytes
-// before a number's end. Returns how many it took; the kernel goes on only when that is at
-// least one and its last read took a token (`more`), and hands over to the portable kernel
-// where its windows end.
+// How a kernel that reads in windows begins: the portable kernel takes the first token (a
+// read that stops there is then its own at once), and then every token that starts in the
+// block's first `lead` bytes, so that a kernel may read `lead` bytes before a number's end.
+// Returns how many it took; the kernel goes on only when that is at least one and its last
+// read took a token (`more`), and hands over to the portable kernel where its windows end.
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, ptrdiff_t lead,
                      bool& more) {
   size_t got = 0;

@@ -363,24 +363,14 @@ IO_KERNEL_AVX2_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, ui
                   hi);
 }
 
-// leadIn, then the windows.
-IO_KERNEL_AVX2_TARGET __attribute__((noinline)) size_t readLedIn(Cursor& c, int32_t* out,
-                                                                 size_t max, uint32_t lo,
-                                                                 uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 16, more);
-  return more ? led + readWindows(c, out + led, max - led, lo, hi) : led;
-}
-
 }  // namespace
 }  // namespace avx2
 
-// A read that gives up at once is the portable kernel's by a tail call, and costs what it
-// costs there; the rest out of line.
-IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                      uint32_t hi) {
-  if (portableAlone(c)) return readPortable(c, out, max, lo, hi);
-  return avx2::readLedIn(c, out, max, lo, hi);
+// leadIn, then the windows.
+IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  bool more = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 16, more);
+  return more ? led + avx2::readWindows(c, out + led, max - led, lo, hi) : led;
 }
 
 }  // namespace io::bulk

@@ -235,24 +235,14 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
                   hi);
 }
 
-// leadIn, then the windows.
-IO_KERNEL_AVX512_TARGET __attribute__((noinline)) size_t readLedIn(Cursor& c, int32_t* out,
-                                                                   size_t max, uint32_t lo,
-                                                                   uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
-  return more ? led + readWindows(c, out + led, max - led, lo, hi) : led;
-}
-
 }  // namespace
 }  // namespace avx512
 
-// A read that gives up at once is the portable kernel's by a tail call, and costs what it
-// costs there; the rest out of line.
-IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                          uint32_t hi) {
-  if (portableAlone(c)) return readPortable(c, out, max, lo, hi);
-  return avx512::readLedIn(c, out, max, lo, hi);
+// leadIn, then the windows.
+IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  bool more = false;
+  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
+  return more ? led + avx512::readWindows(c, out + led, max - led, lo, hi) : led;
 }
 
 }  // namespace io::bulk

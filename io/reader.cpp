@@ -180,7 +180,19 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
   // At a token boundary, as far as the block shows it.
   assert(cursor_.p == cursor_.begin || cursor_.p == cursor_.end || isSpace(cursor_.p[-1]) ||
          isSpace(*cursor_.p));
-  return read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
+  if (idle_ != 0) {
+    --idle_;
+    return 0;
+  }
+  const size_t got =
+      read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
+  if (got != 0) {
+    backoff_ = 0;
+  } else if (max != 0) {
+    backoff_ = backoff_ < kMostIdle ? 2 * backoff_ + 1 : kMostIdle;
+    idle_ = backoff_;
+  }
+  return got;
 }
 
 Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {

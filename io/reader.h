@@ -58,7 +58,9 @@ class Reader {
   // only and at most ten, into out, as readInt32 would; returns how many. It stops before the
   // first token that is anything else (a sign, a bad byte, out of lo..hi, or near the block's
   // end), which readInt32 then reads or rejects with its message. lastToken() is the last
-  // token read.
+  // token read. After a call that took nothing, the next 1, then 3, 7 and so on to 63 calls
+  // take nothing without looking, until one takes a token: where every token needs the general
+  // path (signed numbers, say) the bulk read is then seldom tried, and costs next to nothing.
   size_t readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi);
 
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
@@ -94,6 +96,9 @@ class Reader {
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped
   kernel::Read read_;    // the bulk reads
+  static constexpr unsigned kMostIdle = 63;
+  unsigned backoff_ = 0;  // calls left idle after the last that took nothing
+  unsigned idle_ = 0;     // of those, how many are still to come
 };
 
 // Quotes the first 40 bytes of a token for a message, escaping control bytes, with "..."

@@ -192,6 +192,45 @@ TEST(KernelChoice, AReaderWithNoKernelReadsEveryNumberAlone) {
   EXPECT_EQ(in.lastToken().column, 6);
 }
 
+// Where every bulk read takes nothing (signed numbers), the reader leaves the bulk read idle
+// for longer and longer runs of calls, so that the kernel is seldom asked; at the first plain
+// numbers it takes them again within one such run.
+size_t kernelCalls = 0;
+size_t countedRead(io::bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  ++kernelCalls;
+  return io::bulk::readPortable(c, out, max, lo, hi);
+}
+
+TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
+  std::string input;
+  for (int k = 0; k < 1000; ++k) input.append("+").append(std::to_string(k)).append(" ");
+  for (int k = 0; k < 1000; ++k) input.append(std::to_string(k)).append("\n");
+  const testing_support::File f(fileWith(input));
+  const Kernel counted{"counted", [] { return true; }, countedRead};
+  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
+  kernelCalls = 0;
+  std::vector<int32_t> values(64);
+  std::vector<int32_t> read;
+  size_t alone = 0;  // numbers left to the general path
+  auto readUpTo = [&](size_t count) {
+    alone = 0;
+    while (read.size() < count) {
+      const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
+      read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
+      if (got == 0) {
+        ++alone;
+        read.push_back(in.readInt32("a number"));
+      }
+    }
+  };
+  readUpTo(1000);
+  EXPECT_EQ(alone, 1000u);
+  EXPECT_LT(kernelCalls, 40u);
+  readUpTo(2000);
+  EXPECT_LE(alone, 63u);
+  for (int k = 0; k < 2000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k % 1000) << k;
+}
+
 // The choice on a processor whose kernel the environment names (the platform targets that
 // run on emulated processors): the first kernel of the table that runs there, none of those
 // before it running.
