@@ -120,15 +120,9 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
     p = after;
     if (o == full) break;
     // The whitespace after the token: its first byte with no branch, as most separators are
-    // one byte; then any more (CR LF, doubled separators) before the next token. The byte
-    // after the first is inside the block, as the token's sixteen bytes are.
+    // one byte; any more (CR LF, doubled separators) are passed at the loop's top.
     ++p;
     line += term == '\n';
-    while (kIsSpace[static_cast<unsigned char>(*p)]) {
-      line += *p == '\n';
-      ++p;
-      if (p == end) break;
-    }
   }
 
   // Near the block's end: byte by byte, skip whitespace, then at most eleven digits and the
