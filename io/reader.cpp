@@ -184,8 +184,7 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
     --idle_;
     return 0;
   }
-  const size_t got =
-      read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
+  const size_t got = read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
   if (got != 0) {
     backoff_ = 0;
   } else if (max != 0) {
