@@ -500,6 +500,7 @@ def scaling_svg(path, sizes, lines):
 N_TRI, Q_TRI = 1 << 20, 10_000_000
 N_GCD = 10_000_000
 N_GIVE_UP = 8_000_000
+GIVE_UP = ("signed", "zeros")  # the inputs of N_GIVE_UP numbers that bulk reads give up on
 N_BIG = 50_000_000
 SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
 
@@ -623,12 +624,17 @@ def exhaustive(b):
 
 def side_by_side(b, kn, per_number, inputs):
     """Every kernel build on every headline input in the same alternated rounds; prints the
-    tables and returns {(kernel, input key): runs}."""
+    tables. Returns {(kernel, input key): runs}, and one such dict a series for the inputs that
+    every bulk read gives up on, the first being the runs above."""
     print(f"The kernel builds side by side ({b.rounds} alternated rounds) ...", flush=True)
     cases = [(key, ISOSCELES if key.startswith("tri") else LINEAR, path,
               "triangles.in" if key.startswith("tri") else "gcd.in")
              for key, path in inputs.items()]
     kr = kernel_runs(b, kn.builds, cases)
+    # The inputs where every bulk read gives up, judged within 5 %: two more series of their
+    # own, so that their targets take the median of three series' ratios, as the floor's do.
+    give_up = [case for case in cases if case[0] in GIVE_UP]
+    series = [kr] + [kernel_runs(b, kn.builds, give_up) for _ in range(0 if b.quick else 2)]
     base = kn.base
     print()
     print("One build per kernel, that kernel alone (median wall time; ratios are medians of "
@@ -648,19 +654,19 @@ def side_by_side(b, kn, per_number, inputs):
            "dropone_linear CR LF / LF", "doubled / LF", "isosceles CR LF / LF", "doubled / LF",
            "BM_bulk/0"], rows)
     print(f"dropone_linear of each build on {N_GIVE_UP:,} numbers that every bulk read leaves "
-          "to the general path (16 a line):")
+          f"to the general path (16 a line; the first of {len(series)} series):")
     print()
     rows = []
     for k in kn.builds:
         row = [k]
-        for key in ("signed", "zeros"):
+        for key in GIVE_UP:
             row.append(ms(median(walls(kr[(k, key)]))))
             row.append(f"{ratio(kr[(k, key)], kr[('portable', key)]):.2f}x"
                        if "portable" in kn.builds else "")
         rows.append(row)
     table(["kernel", "signed (+123)", "vs portable", "leading zeros (12 to 14 characters)",
            "vs portable"], rows)
-    return kr
+    return kr, series
 
 
 def scaling(b):
@@ -764,9 +770,10 @@ def floor_targets(t, results):
                                          f"{mib(r['peak'])}")
 
 
-def kernel_targets(t, kn, kr, per_number):
+def kernel_targets(t, kn, kr, series, per_number):
     """The kernel builds against the avx512 build, their own LF files and the portable
-    build; micro_bench's time per number of the kernels."""
+    build (on the give-up inputs, the median of the series' ratios); micro_bench's time per
+    number of the kernels."""
     for program, key, k, limit in (("dropone_linear", "gcd", "avx2", 1.25),
                                    ("dropone_linear", "gcd", "portable", 2.0),
                                    ("isosceles", "tri", "portable", 1.12)):
@@ -796,8 +803,10 @@ def kernel_targets(t, kn, kr, per_number):
             if why:
                 t.skip(text, why)
             else:
-                r = ratio(kr[(k, key)], kr[("portable", key)])
-                t.check(r <= 1.05, f"{text}: {r:.2f}x")
+                each = [ratio(runs[(k, key)], runs[("portable", key)]) for runs in series]
+                listed = ", ".join(f"{e:.2f}x" for e in each)
+                t.check(median(each) <= 1.05,
+                        f"{text} (median of the series {listed}): {median(each):.2f}x")
     for k, limit in (("avx2", 1.6e-9), ("portable", 4e-9)):
         text = f"BM_bulk/0 of the {k} kernel at most {limit * 1e9:g} ns a number"
         why = kn.missing(k)
@@ -889,7 +898,7 @@ def main():
     print()
     table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
            "vs stream baseline", "vs byte floor", "peak memory"], rows + ex_rows)
-    kr = side_by_side(b, kn, per_number, inputs)
+    kr, series = side_by_side(b, kn, per_number, inputs)
     scaled = scaling(b)
     big_peak = big_run(b)
     worst, worst_peaks = worst_cases(b, inputs)
@@ -901,7 +910,7 @@ def main():
 
     t = Targets(quick)
     floor_targets(t, results)
-    kernel_targets(t, kn, kr, per_number)
+    kernel_targets(t, kn, kr, series, per_number)
     growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast)
     portable_targets(t, kn, rates)
     t.report()
