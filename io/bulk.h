@@ -57,19 +57,18 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
 // read that stops there is then its own at once), and then every token that starts in the
-// block's first `lead` bytes, so that a kernel may read `lead` bytes before a number's end.
-// Returns how many it took; the kernel goes on only when that is at least one and its last
-// read took a token (`more`), and hands over to the portable kernel where its windows end.
-inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, ptrdiff_t lead,
-                     bool& more) {
+// block's first `lead` bytes, so that the kernel may read `lead` bytes before a number's end.
+// When its last read took a token and room is left, `windows` (c, out, max, lo, hi) reads on,
+// and hands over to the portable kernel where its windows end. Returns how many were taken.
+template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>
+inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
+                     ptrdiff_t lead) {
   size_t got = 0;
-  more = false;
   do {
     if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
     ++got;
   } while (c.p - c.begin < lead);
-  more = got < max;
-  return got;
+  return got < max ? got + windows(c, out + got, max - got, lo, hi) : got;
 }
 
 }  // namespace io::bulk

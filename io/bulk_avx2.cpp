@@ -366,12 +366,8 @@ IO_KERNEL_AVX2_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, ui
 }  // namespace
 }  // namespace avx2
 
-// leadIn, then the windows.
-IO_KERNEL_AVX2_TARGET size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                      uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 16, more);
-  return more ? led + avx2::readWindows(c, out + led, max - led, lo, hi) : led;
+size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  return leadIn<avx2::readWindows>(c, out, max, lo, hi, 16);
 }
 
 }  // namespace io::bulk

@@ -238,12 +238,8 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
 }  // namespace
 }  // namespace avx512
 
-// leadIn, then the windows.
-IO_KERNEL_AVX512_TARGET size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                          uint32_t hi) {
-  bool more = false;
-  const size_t led = leadIn(c, out, max, lo, hi, 0, more);
-  return more ? led + avx512::readWindows(c, out + led, max - led, lo, hi) : led;
+size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  return leadIn<avx512::readWindows>(c, out, max, lo, hi, 0);
 }
 
 }  // namespace io::bulk
