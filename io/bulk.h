@@ -6,6 +6,8 @@
 // cursor at a token boundary and room for `max` values.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,12 +33,32 @@ struct Cursor {
 // last token taken. A token is taken only when the byte after it lies inside the block.
 // 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+#ifdef IO_KERNEL_HAS_SSE42
+size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+#endif
 #ifdef IO_KERNEL_HAS_AVX2
 size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 #ifdef IO_KERNEL_HAS_AVX512
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
+#ifdef IO_KERNEL_HAS_NEON
+size_t readNeon(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+#endif
+
+// What the kernels that read in windows of 64 bytes share.
+// Numbers gathered before they are converted: a sequence of windows, then their numbers.
+inline constexpr unsigned kChunk = 256;
+
+// ' ' at 0 and \t..\r at 9..13: the only bytes that this table, indexed by a byte's low four
+// bits, gives back as themselves; so a byte is whitespace when its entry equals it (a byte
+// table lookup of 16 entries that gives 0 for a byte with its high bit set, or that is
+// given the low four bits alone, finds the entry).
+alignas(16) inline constexpr std::array<unsigned char, 16> kSpaceByLowBits = {
+    ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
+
+// Bits up to the highest set (the place after it).
+inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
 
 // How a kernel that reads in windows ends: `tail` stands just after the last number the
 // windows took (its line and line start counted), or is the call's cursor when they took
@@ -56,8 +78,9 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
 }
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
-// read that stops there is then its own at once), and then every token that starts in the
-// block's first `lead` bytes, so that the kernel may read `lead` bytes before a number's end.
+// read that stops there is then its own at once), and then every next token while the
+// cursor stands in the block's first `lead` bytes, so that the kernel may read `lead` bytes
+// before a number's end.
 // When its last read took a token and room is left, `windows` (c, out, max, lo, hi) reads on,
 // and hands over to the portable kernel where its windows end. Returns how many were taken.
 template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>

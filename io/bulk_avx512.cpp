@@ -8,7 +8,9 @@
 #ifdef IO_KERNEL_HAS_AVX512
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
+#include <cassert>
 
 namespace io::bulk {
 namespace {
@@ -19,13 +21,7 @@ constexpr __mmask8 kAll8 = 0xff;
 constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
-// Numbers gathered before they are converted: a sequence of windows, then their numbers.
-constexpr unsigned kChunk = 256;
-
-// Bits up to the highest set (the place after it).
-inline int widthOf(uint64_t x) { return static_cast<int>(std::bit_width(x)); }
-
-IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i everyLane(__m128i x) {
+IO_TARGET(AVX512) inline __attribute__((always_inline)) __m512i everyLane(__m128i x) {
   return _mm512_maskz_broadcast_i32x4(kAll16, x);
 }
 
@@ -37,7 +33,7 @@ IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i everyLane(
 // eights (99999999) in one multiply-add, where lane i of the result holds number i's two
 // eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
 // times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
-IO_KERNEL_AVX512_TARGET inline __attribute__((always_inline)) __m512i convertEight(
+IO_TARGET(AVX512) inline __attribute__((always_inline)) __m512i convertEight(
     const unsigned char* lanes, unsigned real, __m512i lo, __m512i worst, int32_t* out) {
   const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
   const auto rear = static_cast<__mmask16>(_bzhi_u32(0xffff, real > 4 ? 4 * real - 16 : 0));
@@ -72,17 +68,19 @@ namespace {
 // counts its digits in the window before (63 when that window is all digits: too long whatever came
 // before).
 //
-// A window that has a byte neither digit nor whitespace ends the windows; in the others every
-// number is a stretch of digits with whitespace on both sides inside the block, and the line ends
-// all lie before the stretch of digits at the window's end, if any, which the next window reads.
-// Each number's digits go to a 16-byte lane of a chunk; the chunk's numbers are then converted
-// together and taken when none has more than ten digits or is out of range, all plain tokens.
+// A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
+// ends the windows before it; in the others every number is 1..10 digits with whitespace on
+// both sides inside the block, and the line ends all lie before the stretch of digits at the
+// window's end, if any, which the next window reads. Each number's digits go to a 16-byte lane
+// of a chunk; the chunk's numbers are then converted together and taken when none is out of
+// range, all plain tokens.
 // Only the place of the last number taken is tracked, with the lines before its window; the
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
-IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                           uint32_t hi) {
+IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                     uint32_t hi) {
+  assert(c.begin < c.p && c.p <= c.end);  // after a token, as leadIn leaves it
   const char* const begin = c.begin;
   const char* const end = c.end;
   const char* const start = c.p;
@@ -98,10 +96,8 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
   const char* lastLineWindow = nullptr;
   uint64_t lastLineEnds = 0;
 
-  // ' ' at 0 and \t..\r at 9..13: the only bytes that a 16-entry table indexed by their low
-  // four bits gives back as themselves (bytes with the high bit set give 0).
   const __m512i spaces =
-      everyLane(_mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
+      everyLane(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
   // Byte i: 64 + i, the place of a window's byte i among the two windows' 128.
   const __m512i at =
       _mm512_add_epi8(_mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
@@ -133,7 +129,6 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
   for (bool stop = false; !stop;) {
     // The windows of a chunk, each number's digits into its lane.
     unsigned m = 0;
-    __m512i longest = _mm512_setzero_si512();  // the most digits of a number
     const char* chunkWindow = lastWindow;
     uint64_t chunkEnds = lastEnds;
     int64_t chunkLine = lastLine;
@@ -161,12 +156,12 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
       const __m512i lengths = _mm512_add_epi8(
           _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
           _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(trailing)));
-      if ((digit | space) != ~uint64_t{0}) {
+      const __mmask64 longer = _mm512_mask_cmpgt_epu8_mask(
+          _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(10));
+      if ((digit | space) != ~uint64_t{0} || _cvtmask64_u64(longer) != 0) {
         stop = true;
         break;
       }
-      longest = _mm512_mask_max_epu8(longest, _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), longest,
-                                     lengths);
       // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits left.
       __m512i pick = pickFirst;
@@ -194,7 +189,7 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
         lineWindow = p;
         lineEnds = newline;
       }
-      trailing = 63 - static_cast<unsigned>(widthOf(~digit | 1) - 1);
+      trailing = 63 - (widthOf(~digit | 1) - 1);
       before = here;
       p += 64;  // (a window cut short by the room left fills it: the next stops)
     }
@@ -204,10 +199,7 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
     unsigned k = 0;
     for (; k + 8 <= m; k += 8) worst = convertEight(lanes + 16 * k, 8, lo64, worst, o + k);
     if (k < m) worst = convertEight(lanes + 16 * k, m - k, lo64, worst, o + k);
-    if ((_mm512_cmpgt_epu64_mask(worst, span64) |
-         _mm512_cmpgt_epu8_mask(longest, _mm512_set1_epi8(10))) != 0) {
-      break;
-    }
+    if (_mm512_cmpgt_epu64_mask(worst, span64) != 0) break;
     o += m;
     lastWindow = chunkWindow;
     lastEnds = chunkEnds;
@@ -219,10 +211,10 @@ IO_KERNEL_AVX512_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, 
   // From just after the last number taken on, the portable kernel.
   Cursor tail = c;
   if (lastWindow != nullptr) {
-    const int lastEnd = widthOf(lastEnds) - 1;
+    const unsigned lastEnd = widthOf(lastEnds) - 1;
     const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastWindow),
                                                                    _mm512_set1_epi8('\n'))) &
-                             _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(lastEnd));
+                             _bzhi_u64(~uint64_t{0}, lastEnd);
     tail.p = lastWindow + lastEnd;
     tail.line = lastLine + std::popcount(newline);
     if (newline != 0) {

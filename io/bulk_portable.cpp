@@ -20,7 +20,6 @@ constexpr std::array<bool, 256> spaceTable() {
 }
 constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSpace compares
 
-bool isDigit(char b) { return b >= '0' && b <= '9'; }
 
 // The value of the first n (0..2) bytes of a word as digits d0, d1: d0 + 256 d1 times a
 // factor 256 a + b has d0 a + d1 b in its second byte, which kTwoDigits[n] makes 0, d0 or

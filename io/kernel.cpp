@@ -2,17 +2,17 @@
 
 #include "io/bulk.h"
 
-#if defined(IO_KERNEL_HAS_AVX2) || defined(IO_KERNEL_HAS_AVX512)
+#if defined(IO_KERNEL_HAS_SSE42) || defined(IO_KERNEL_HAS_AVX2) || defined(IO_KERNEL_HAS_AVX512)
 #include <cpuid.h>
+#define IO_KERNEL_CHECKS_X86 1
 #endif
 
 namespace io::kernel {
 namespace {
 
-#if defined(IO_KERNEL_HAS_AVX2) || defined(IO_KERNEL_HAS_AVX512)
-// The register state that the operating system saves (XCR0): bits 1 and 2 for the 128- and
-// 256-bit registers, 5 to 7 for the mask registers and the upper halves of the 512-bit ones.
-// Read only where the processor says the system enabled the instruction (OSXSAVE).
+#ifdef IO_KERNEL_CHECKS_X86
+// The register state that the operating system saves (XCR0), read only where the processor
+// says the system enabled the instruction (OSXSAVE); 0 otherwise.
 uint64_t savedState() {
   unsigned a = 0;
   unsigned b = 0;
@@ -25,20 +25,21 @@ uint64_t savedState() {
   return uint64_t{hi} << 32 | lo;
 }
 
-bool avx2Runs() {
-  return (savedState() & 0x06) == 0x06 && __builtin_cpu_supports("avx2") &&
-         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-         __builtin_cpu_supports("popcnt");
-}
+// Whether the processor runs instruction set ISA as io/kernel.h describes it.
+#define IO_ISA_HAS(f) &&__builtin_cpu_supports(#f)
+#define IO_ISA_RUNS(ISA)                                                       \
+  ((savedState() & IO_ISA_##ISA##_STATE) == IO_ISA_##ISA##_STATE IO_ISA_##ISA( \
+      IO_ISA_HAS, IO_ISA_HAS))
 #endif
 
 #ifdef IO_KERNEL_HAS_AVX512
-bool avx512Runs() {
-  return avx2Runs() && (savedState() & 0xe6) == 0xe6 && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("avx512ifma");
-}
+bool avx512Runs() { return IO_ISA_RUNS(AVX512); }
+#endif
+#ifdef IO_KERNEL_HAS_AVX2
+bool avx2Runs() { return IO_ISA_RUNS(AVX2); }
+#endif
+#ifdef IO_KERNEL_HAS_SSE42
+bool sse42Runs() { return IO_ISA_RUNS(SSE42); }
 #endif
 
 [[maybe_unused]] bool everywhere() { return true; }
@@ -49,6 +50,12 @@ constexpr Kernel kKernels[] = {
 #endif
 #ifdef IO_KERNEL_HAS_AVX2
     {"avx2", avx2Runs, bulk::readAvx2},
+#endif
+#ifdef IO_KERNEL_HAS_SSE42
+    {"sse42", sse42Runs, bulk::readSse42},
+#endif
+#ifdef IO_KERNEL_HAS_NEON
+    {"neon", everywhere, bulk::readNeon},
 #endif
 #ifdef IO_KERNEL_HAS_PORTABLE
     {"portable", everywhere, bulk::readPortable},

@@ -1,8 +1,9 @@
 // The reading kernels: one table, in the order they are preferred, and the one place that
 // chooses among them: the first this build has and this processor runs, decided once. Each
-// instruction set's condition stands here alone; code that uses one tests IO_HAS_SSE2 or
-// IO_KERNEL_HAS_*. The build option IO_KERNEL (auto, or one kernel's name) limits a build to
-// that kernel alone.
+// x86 instruction set is described once below, as the list of its features: that list gives
+// both the target its code is compiled for (IO_TARGET) and the run-time check of the kernel
+// that uses it, so that neither can name a feature the other lacks. The build option
+// IO_KERNEL (auto, or one kernel's name) limits a build to that kernel alone.
 #pragma once
 
 #include <cstddef>
@@ -17,28 +18,58 @@
 #if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_AVX2)
 #define IO_KERNEL_WANTS_AVX2 1
 #endif
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_SSE42)
+#define IO_KERNEL_WANTS_SSE42 1
+#endif
+#if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_NEON)
+#define IO_KERNEL_WANTS_NEON 1
+#endif
 #if !defined(IO_KERNEL_ONLY) || defined(IO_KERNEL_ONLY_PORTABLE)
 #define IO_KERNEL_WANTS_PORTABLE 1
 #endif
+
+// The x86 instruction sets, each as its features: ISA(first, more) names the first feature
+// by first(f) and each other by more(f), in the spelling of both the target attribute and
+// __builtin_cpu_supports; _STATE is the register state the operating system must save
+// (XCR0: bits 1 and 2 for the 128- and 256-bit registers, 5 to 7 for the mask registers and
+// the upper halves of the 512-bit ones).
+#define IO_ISA_SSE42(first, more) first(sse4.2) more(popcnt)
+#define IO_ISA_SSE42_STATE 0x00
+#define IO_ISA_AVX2(first, more) first(avx2) more(bmi) more(bmi2) more(popcnt)
+#define IO_ISA_AVX2_STATE 0x06
+#define IO_ISA_AVX512(first, more)                                                     \
+  IO_ISA_AVX2(first, more) more(avx512f) more(avx512bw) more(avx512vl) more(avx512vbmi) \
+      more(avx512vbmi2) more(avx512ifma)
+#define IO_ISA_AVX512_STATE 0xe6
+
+#define IO_ISA_FIRST_NAME(f) #f
+#define IO_ISA_MORE_NAME(f) "," #f
+// The attribute that compiles a function for instruction set ISA alone, whatever the build's
+// baseline: it may then run only where io::kernel says the processor has ISA.
+#define IO_TARGET(ISA) \
+  __attribute__((target(IO_ISA_##ISA(IO_ISA_FIRST_NAME, IO_ISA_MORE_NAME))))
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer's).
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
 #endif
 
-// The wider kernels are compiled for their instructions alone (a target attribute on each of
-// their functions), whatever the build's baseline, and run only where the processor has them.
+// The x86 kernels, where the compiler takes target attributes.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#ifdef IO_KERNEL_WANTS_AVX2
-#define IO_KERNEL_HAS_AVX2 1
-#define IO_KERNEL_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
-#endif
 #ifdef IO_KERNEL_WANTS_AVX512
 #define IO_KERNEL_HAS_AVX512 1
-#define IO_KERNEL_AVX512_TARGET \
-  __attribute__((               \
-      target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512ifma")))
 #endif
+#ifdef IO_KERNEL_WANTS_AVX2
+#define IO_KERNEL_HAS_AVX2 1
+#endif
+#ifdef IO_KERNEL_WANTS_SSE42
+#define IO_KERNEL_HAS_SSE42 1
+#endif
+#endif
+
+// NEON is part of every Arm64 processor: its kernel needs no check.
+#if defined(__aarch64__) && defined(__ARM_NEON) && defined(IO_KERNEL_WANTS_NEON)
+#define IO_KERNEL_HAS_NEON 1
 #endif
 
 #ifdef IO_KERNEL_WANTS_PORTABLE
@@ -46,6 +77,7 @@
 #endif
 
 #if !defined(IO_KERNEL_HAS_AVX512) && !defined(IO_KERNEL_HAS_AVX2) && \
+    !defined(IO_KERNEL_HAS_SSE42) && !defined(IO_KERNEL_HAS_NEON) &&  \
     !defined(IO_KERNEL_HAS_PORTABLE)
 #error "IO_KERNEL names no kernel that this target has"
 #endif
@@ -60,7 +92,7 @@ namespace io::kernel {
 using Read = size_t (*)(bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 
 struct Kernel {
-  const char* name;  // "avx512", "avx2", "portable": as IO_KERNEL names it
+  const char* name;  // "avx512", "avx2", "sse42", "neon", "portable": as IO_KERNEL names it
   bool (*runs)();    // whether this processor, with its operating system, runs it
   Read read;
 };

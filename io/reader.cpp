@@ -9,8 +9,6 @@ namespace {
 
 constexpr size_t kPreviewMax = 40;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::string quote(std::string_view bytes) {

@@ -30,6 +30,7 @@ void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
 
 namespace {
 
+using io::isDigit;
 using io::bulk::Cursor;
 using io::kernel::Kernel;
 using testing_support::Fenced;
@@ -97,7 +98,6 @@ struct Transcript {
   size_t inBulk = 0;  // values that bulk reads took
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes as a C string literal would spell them, for messages.
 std::string quote(const std::string& bytes) {

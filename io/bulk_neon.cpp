@@ -1,0 +1,123 @@
+// The NEON kernel of Arm64: the window algorithm (io/bulk_windows.h) over 16-byte registers,
+// a window as four quarters and four numbers converted at once. NEON is part of every Arm64
+// processor, so it needs no check.
+#include "io/bulk.h"
+
+#ifdef IO_KERNEL_HAS_NEON
+#include <arm_neon.h>
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+namespace io::bulk {
+namespace neon {
+
+#define IO_WINDOWS_TARGET
+#define IO_SIMD_INLINE static inline __attribute__((always_inline))
+
+struct Simd {
+  struct Classes {
+    uint64_t digits;
+    bool plain;
+  };
+
+  IO_SIMD_INLINE uint8x16_t load(const char* p) {
+    return vld1q_u8(reinterpret_cast<const uint8_t*>(p));
+  }
+
+  // The byte masks (each byte all ones or zero) of four registers as one 64-bit mask, the
+  // first lowest: each byte's own bit kept, then pairwise sums of neighbours three times put
+  // each eight bytes' bits in one byte.
+  IO_SIMD_INLINE uint64_t bits(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t ab = vpaddq_u8(vandq_u8(a, weights), vandq_u8(b, weights));
+    const uint8x16_t cd = vpaddq_u8(vandq_u8(c, weights), vandq_u8(d, weights));
+    const uint8x16_t abcd = vpaddq_u8(ab, cd);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(abcd, abcd)), 0);
+  }
+
+  IO_SIMD_INLINE Classes classify(const char* p) {
+    const uint8x16_t spaces = vld1q_u8(kSpaceByLowBits.data());
+    const uint8x16_t lowBits = vdupq_n_u8(0x0f);
+    uint8x16_t digit[4];
+    uint8x16_t plain = vdupq_n_u8(0xff);
+    for (int k = 0; k < 4; ++k) {
+      const uint8x16_t bytes = load(p + 16 * k);
+      digit[k] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
+      const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
+      plain = vandq_u8(plain, vorrq_u8(digit[k], space));
+    }
+    return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(plain) == 0xff};
+  }
+
+  IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
+    const uint8x16_t nl = vdupq_n_u8('\n');
+    return bits(vceqq_u8(load(p), nl), vceqq_u8(load(p + 16), nl), vceqq_u8(load(p + 32), nl),
+                vceqq_u8(load(p + 48), nl));
+  }
+
+  IO_SIMD_INLINE void lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+    vst1q_u8(lane, vandq_u8(load(from), vld1q_u8(keep)));
+  }
+
+  static constexpr unsigned kGroup = 4;
+  struct Bounds {
+    uint32x4_t lo;
+    uint32x4_t hi;
+  };
+  using Flags = uint32x4_t;
+
+  IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) { return {vdupq_n_u32(lo), vdupq_n_u32(hi)}; }
+  IO_SIMD_INLINE Flags none() { return vdupq_n_u32(0); }
+  IO_SIMD_INLINE bool any(Flags bad) { return vmaxvq_u32(bad) != 0; }
+
+  // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
+  // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
+  // whitespace (less than 16) before them; less 16, saturated, every byte is a digit's value
+  // or 0. Each step weighs neighbours (10 and 1, 100 and 1, 10^4 and 1) and adds them in
+  // pairs, the two lanes' side by side: pairs (at most 99, in bytes), fours (9999, in 16
+  // bits), eights (99999999, in 32 bits).
+  IO_SIMD_INLINE uint32x4_t twoEights(const unsigned char* lanes) {
+    const uint8x16_t tens = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
+    const uint8x16_t hundreds = {100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1};
+    const uint16x8_t tenThousands = {10000, 1, 10000, 1, 10000, 1, 10000, 1};
+    const uint8x16_t sixteen = vdupq_n_u8(16);
+    const uint8x16_t first = vqsubq_u8(vld1q_u8(lanes), sixteen);
+    const uint8x16_t second = vqsubq_u8(vld1q_u8(lanes + 16), sixteen);
+    const uint8x16_t pairs = vpaddq_u8(vmulq_u8(first, tens), vmulq_u8(second, tens));
+    const uint16x8_t fours = vpaddq_u16(vmull_u8(vget_low_u8(pairs), vget_low_u8(hundreds)),
+                                        vmull_high_u8(pairs, hundreds));
+    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(tenThousands)),
+                      vmull_high_u16(fours, tenThousands));
+  }
+
+  // Four numbers from their lanes, their values in order in 32 bits: a value in range has a
+  // high eight of at most 21, and then high times 10^8 plus low is exact in 32 bits.
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& bad,
+                              int32_t* out) {
+    const uint32x4_t front = twoEights(lanes);
+    const uint32x4_t rear = twoEights(lanes + 32);
+    const uint32x4_t high = vuzp1q_u32(front, rear);
+    const uint32x4_t low = vuzp2q_u32(front, rear);
+    const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));
+    const uint32x4_t inRange = vandq_u32(vcgeq_u32(value, b.lo), vcleq_u32(value, b.hi));
+    bad = vorrq_u32(bad, vorrq_u32(vcgtq_u32(high, vdupq_n_u32(21)), vmvnq_u32(inRange)));
+    vst1q_s32(out, vreinterpretq_s32_u32(value));
+  }
+};
+
+#include "io/bulk_windows.h"
+
+#undef IO_SIMD_INLINE
+#undef IO_WINDOWS_TARGET
+
+}  // namespace neon
+
+size_t readNeon(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  return leadIn<neon::readWindows>(c, out, max, lo, hi, 16);
+}
+
+}  // namespace io::bulk
+#endif

@@ -1,0 +1,127 @@
+// The 128-bit x86 kernel: the window algorithm (io/bulk_windows.h) over 16-byte registers, a
+// window as four quarters and four numbers converted at once. Runs only where the processor
+// has SSE4.2 and POPCNT (every x86-64 processor of the last dozen years).
+#include "io/bulk.h"
+
+#ifdef IO_KERNEL_HAS_SSE42
+#include <nmmintrin.h>
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+namespace io::bulk {
+namespace sse42 {
+
+#define IO_WINDOWS_TARGET IO_TARGET(SSE42)
+#define IO_SIMD_INLINE IO_WINDOWS_TARGET static inline __attribute__((always_inline))
+
+struct Simd {
+  struct Classes {
+    uint64_t digits;
+    bool plain;
+  };
+
+  IO_SIMD_INLINE __m128i load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+
+  // The byte masks of four registers as one 64-bit mask, the first lowest.
+  IO_SIMD_INLINE uint64_t bits(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const auto ab = static_cast<uint32_t>(_mm_movemask_epi8(a)) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+    const auto cd = static_cast<uint32_t>(_mm_movemask_epi8(c)) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(d)) << 16;
+    return uint64_t{cd} << 32 | ab;
+  }
+
+  IO_SIMD_INLINE Classes classify(const char* p) {
+    const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
+    // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
+    const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digitsEnd = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+    __m128i digit[4];
+    __m128i plain = _mm_set1_epi8(-1);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = load(p + 16 * k);
+      digit[k] = _mm_cmpgt_epi8(digitsEnd, _mm_add_epi8(bytes, toDigits));
+      const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
+      plain = _mm_and_si128(plain, _mm_or_si128(digit[k], space));
+    }
+    return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(plain) == 0xffff};
+  }
+
+  IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
+    const __m128i nl = _mm_set1_epi8('\n');
+    return bits(_mm_cmpeq_epi8(load(p), nl), _mm_cmpeq_epi8(load(p + 16), nl),
+                _mm_cmpeq_epi8(load(p + 32), nl), _mm_cmpeq_epi8(load(p + 48), nl));
+  }
+
+  IO_SIMD_INLINE void lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(load(from), mask));
+  }
+
+  static constexpr unsigned kGroup = 4;
+  struct Bounds {
+    __m128i lo;
+    __m128i hi;
+  };
+  using Flags = __m128i;
+
+  IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
+    return {_mm_set1_epi32(static_cast<int>(lo)), _mm_set1_epi32(static_cast<int>(hi))};
+  }
+  IO_SIMD_INLINE Flags none() { return _mm_setzero_si128(); }
+  IO_SIMD_INLINE bool any(Flags bad) { return _mm_testz_si128(bad, bad) == 0; }
+
+  // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
+  // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
+  // whitespace (less than 16) before them; less 16, saturated, every byte is a digit's value
+  // or 0. The byte and word multiply-adds give pairs (at most 99) and fours (9999) in place;
+  // packed into words, the two lanes' fours give eights (99999999) in one more.
+  IO_SIMD_INLINE __m128i twoEights(const unsigned char* lanes) {
+    const __m128i sixteen = _mm_set1_epi8(16);
+    const __m128i tens = _mm_set1_epi16(0x010a);          // bytes 10, 1
+    const __m128i hundreds = _mm_set1_epi32(0x00010064);  // words 100, 1
+    const __m128i tenThousands = _mm_set1_epi32(0x00012710);
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16));
+    const __m128i fourFirst =
+        _mm_madd_epi16(_mm_maddubs_epi16(_mm_subs_epu8(first, sixteen), tens), hundreds);
+    const __m128i fourSecond =
+        _mm_madd_epi16(_mm_maddubs_epi16(_mm_subs_epu8(second, sixteen), tens), hundreds);
+    return _mm_madd_epi16(_mm_packus_epi32(fourFirst, fourSecond), tenThousands);
+  }
+
+  // Four numbers from their lanes, their values in order in 32 bits; as the AVX2 kernel's
+  // eight: a value in range has a high eight of at most 21, and then the 32-bit sum is exact.
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& bad,
+                              int32_t* out) {
+    const __m128 front = _mm_castsi128_ps(twoEights(lanes));
+    const __m128 rear = _mm_castsi128_ps(twoEights(lanes + 32));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0xdd));
+    const __m128i value = _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(100000000)), low);
+    const __m128i inRange = _mm_and_si128(_mm_cmpeq_epi32(_mm_max_epu32(value, b.lo), value),
+                                          _mm_cmpeq_epi32(_mm_min_epu32(value, b.hi), value));
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(high, _mm_set1_epi32(21)));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(inRange, _mm_set1_epi32(-1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), value);
+  }
+};
+
+#include "io/bulk_windows.h"
+
+#undef IO_SIMD_INLINE
+#undef IO_WINDOWS_TARGET
+
+}  // namespace sse42
+
+size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  return leadIn<sse42::readWindows>(c, out, max, lo, hi, 16);
+}
+
+}  // namespace io::bulk
+#endif

@@ -1,0 +1,289 @@
+// The window algorithm of the bulk path, written once for every vector unit: 64 bytes a
+// window, each number's last 16 bytes put in a lane of its own with the bytes before it
+// cleared, then a group of lanes converted at once; O(1) per number with no branch per
+// number. Included inside one namespace per instruction set, after its vector type `Simd`
+// and with IO_WINDOWS_TARGET, the attribute that compiles for it (no include guard):
+//
+//   Simd::classify(p)      the 64 bytes at p: their digit mask, and whether every byte is a
+//                          digit or whitespace
+//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
+//   Simd::lane(q, keep, l) the 16 bytes at q, and-ed with the 16 at keep, stored at l
+//   Simd::kGroup           the lanes converted at once (16-byte aligned lanes, in order)
+//   Simd::convert(l, b, bad, out)
+//                          their values into out[0..kGroup); bad gathers a mark for a value
+//                          out of the Bounds b (Simd::bounds(lo, hi)); Simd::none() marks
+//                          nothing and Simd::any(bad) tells whether one was marked.
+//
+// Requires what io/bulk.h's kernels require, and reads nothing outside the block.
+
+#ifndef IO_WINDOWS_TARGET
+#error "define IO_WINDOWS_TARGET (and Simd) before including io/bulk_windows.h"
+#endif
+
+#define IO_WINDOWS_INLINE IO_WINDOWS_TARGET inline __attribute__((always_inline))
+
+namespace {
+
+// The farthest a number's end lies from the end before it that a lane is given: from just
+// after the window before (ends there or further back count as that far) to the window's end.
+constexpr unsigned kFarthest = 64 + 65;
+
+// 16 bytes from kKeep + d keep the low five bits of the last d - 1 (at most 16) of 16 and
+// clear the others: a digit then holds 16 + its value, whitespace less than 16.
+constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
+  std::array<unsigned char, 17 + kFarthest> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = i < 17 ? 0 : 0x1f;
+  return t;
+}
+alignas(16) constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTable();
+
+// A chunk's lanes: kChunk, and 8 more, as a window fills up to three lanes past its count
+// (four at a time) or `first` lanes when it has fewer numbers (within the 32 it must have
+// room for, or 8 past the room in a chunk's last windows), and the chunk's last group is
+// made whole to kGroup.
+constexpr unsigned kLanes = kChunk + 8;
+static_assert(Simd::kGroup <= 8 && kChunk % Simd::kGroup == 0);
+
+// The next number of a window into its lane: the 16 bytes that end before the lowest of
+// `ends` (the whitespace after it), with those up to `before` (the end before it: whitespace,
+// then only the number's own digits follow) cleared. Once the window's numbers are gathered,
+// the lanes that further calls fill are never read: the next window's numbers or the chunk's
+// last number take their place.
+IO_WINDOWS_INLINE void gather(const char* p, uint64_t& ends, int64_t& before, unsigned char* lane) {
+  const auto e = static_cast<int64_t>(std::countr_zero(ends));  // 64 once none is left
+  const int64_t d = e - before;
+  assert(d >= 0 && d <= kFarthest);
+  before = e;
+  ends &= ends - 1;
+  Simd::lane(p + e - 16, kKeep.data() + d, lane);
+}
+
+// A window with a number end, and its ends (the highest is the whitespace after its last
+// number).
+struct Mark {
+  const char* window;
+  uint64_t ends;
+};
+
+// Where the windows stand: the next window; of the window before, the digits and the runs of
+// two, four and eight digits that end at each byte (none before the first window, which
+// starts after a token); the end before the next window's first number (less 64 than its
+// place in the window before, -65 for none there); and the last window so far with a number
+// end.
+struct Windows {
+  const char* p;
+  uint64_t digits;
+  uint64_t pairs;
+  uint64_t fours;
+  uint64_t eights;
+  int64_t before;
+  Mark gathered;
+};
+
+// One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
+// lanes from `lane` on. Returns how many, or -1, with nothing changed, when the window has a
+// byte that is neither digit nor whitespace or a run of more than ten digits ends in it (or
+// goes on past it). `first` lanes are filled whatever the count (the rest four at a time): as
+// many as the input's windows mostly have, so that the count seldom decides a branch.
+template <unsigned first, bool limited>
+IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
+  const char* const p = s.p;
+  const typename Simd::Classes w = Simd::classify(p);
+  const uint64_t digit = w.digits;
+  // Runs of 2, 4, 8, then 11 digits that end at each byte, the window before's included.
+  const uint64_t pairs = digit & (digit << 1 | s.digits >> 63);
+  const uint64_t fours = pairs & (pairs << 2 | s.pairs >> 62);
+  const uint64_t eights = fours & (fours << 4 | s.fours >> 60);
+  const uint64_t elevens = eights & (eights << 3 | s.eights >> 61);
+  if (!w.plain || elevens != 0) return -1;
+  // Every byte is a digit or whitespace, and every number has 1..10 digits.
+  uint64_t ends = ~digit & (digit << 1 | s.digits >> 63);
+  auto n = static_cast<unsigned>(std::popcount(ends));
+  if (limited && n > room) {  // only the first `room`
+    n = static_cast<unsigned>(room);
+    uint64_t kept = 0;
+    for (unsigned k = 0; k < n; ++k) {
+      kept |= ends & (0 - ends);
+      ends &= ends - 1;
+    }
+    ends = kept;
+  }
+  if (ends != 0) s.gathered = {p, ends};
+  s.digits = digit;
+  s.pairs = pairs;
+  s.fours = fours;
+  s.eights = eights;
+  int64_t before = s.before;
+  s.before = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
+  for (unsigned k = 0; k < first; ++k) gather(p, ends, before, lane + 16 * k);
+  for (unsigned k = first; k < n; k += 4) {
+    for (unsigned j = 0; j < 4; ++j) gather(p, ends, before, lane + 16 * (k + j));
+  }
+  s.p = p + 64;
+  return static_cast<int>(n);
+}
+
+// Windows from s.p on while a whole window lies before `stop` and the lanes from `lane` on hold
+// a window's 32 before `laneEnd`; `lane` then stands after the numbers gathered. False when a
+// window stopped them.
+template <unsigned first>
+IO_WINDOWS_INLINE bool windows(Windows& s, const char* stop, unsigned char*& lane,
+                               const unsigned char* laneEnd) {
+  while (s.p < stop && laneEnd - lane >= 32 * 16) {
+    const int n = window<first, false>(s, 32, lane);
+    if (n < 0) return false;
+    lane += 16 * n;
+  }
+  return true;
+}
+
+// The windows of a chunk, with `first` lanes filled a window as the last chunk's windows had
+// numbers (one more than their mean).
+IO_WINDOWS_INLINE bool chunkWindows(unsigned perWindow, Windows& s, const char* stop,
+                                    unsigned char*& lane, const unsigned char* laneEnd) {
+  switch (perWindow) {
+    case 6:
+      return windows<6>(s, stop, lane, laneEnd);
+    case 7:
+      return windows<7>(s, stop, lane, laneEnd);
+    case 8:
+      return windows<8>(s, stop, lane, laneEnd);
+    case 9:
+      return windows<9>(s, stop, lane, laneEnd);
+    case 10:
+    case 11:
+      return windows<10>(s, stop, lane, laneEnd);
+    case 12:
+    case 13:
+      return windows<12>(s, stop, lane, laneEnd);
+    default:
+      return perWindow < 6 ? windows<6>(s, stop, lane, laneEnd)
+                           : windows<16>(s, stop, lane, laneEnd);
+  }
+}
+
+// The '\n' in the windows of 64 bytes from `from` up to `to`, and the last of them (at or
+// after `from`; nullptr for none).
+struct LineEnds {
+  int64_t count;
+  const char* last;
+};
+IO_WINDOWS_TARGET LineEnds lineEndsBetween(const char* from, const char* to) {
+  int64_t count = 0;
+  const char* last = nullptr;
+  for (const char* q = from; q < to; q += 64) {
+    const uint64_t at = Simd::lineEnds(q);
+    count += std::popcount(at);
+    last = at != 0 ? q + widthOf(at) - 1 : last;
+  }
+  return {count, last};
+}
+
+// The chunk's m numbers converted into out[0..m); false when one is out of range. The last
+// group is made whole with copies of the last number, which change no verdict.
+IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
+                                    const typename Simd::Bounds& bounds, int32_t* out) {
+  constexpr unsigned kGroup = Simd::kGroup;
+  for (unsigned k = m; k % kGroup != 0; ++k) {
+    std::memcpy(lanes + 16 * k, lanes + 16 * (m - 1), 16);
+  }
+  typename Simd::Flags bad = Simd::none();
+  unsigned k = 0;
+  for (; k + kGroup <= m; k += kGroup) Simd::convert(lanes + 16 * k, bounds, bad, out + k);
+  if (k < m) {
+    int32_t rest[kGroup];
+    Simd::convert(lanes + 16 * k, bounds, bad, rest);
+    std::memcpy(out + k, rest, sizeof(int32_t) * (m - k));
+  }
+  return !Simd::any(bad);
+}
+
+// The reads after leadIn, which leaves c.p 16 bytes or more into the block, so that a
+// number's 16-byte load, which ends at its last digit, starts in the block.
+//
+// Windows of 64 bytes from c.p on, while a whole window lies in the block and values are left
+// to read. A number ends at whitespace after a digit (the digit before the window counts: the
+// last of the window before, none at the first window, which starts after a token). A stretch
+// of digits that reaches the window's end is read where it ends, in the next window. A
+// number's lane holds the 16 bytes that end at its last digit, with those up to the end
+// before it cleared (the whitespace after the number before; one before the window before
+// counts as just before that window, as no lane reaches so far back): what is left is
+// whitespace, then its own digits.
+//
+// A window that has a byte neither digit nor whitespace, or a run of more than ten digits,
+// ends the windows before it; in the others every number is 1..10 digits with whitespace on
+// both sides inside the block. The chunk's numbers are converted together and taken when
+// none is out of range: all plain tokens. Only the window of the last number taken is
+// tracked; its line ends and the lines before it are counted once, when leaving. The portable
+// kernel then goes on from just after that number, where it would itself stand (having
+// skipped nothing), and takes every token up to its stop, max, or the block's end, so the
+// result is the portable kernel's. The values of a chunk not taken stay in `out` past the
+// count, where the portable kernel writes its own.
+IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
+                                     uint32_t hi) {
+  assert(c.p - c.begin >= 16 && c.p <= c.end);
+  int32_t* o = out;  // the numbers taken
+  int32_t* const outEnd = out + max;
+
+  const char* const begin = c.begin;
+  const char* const end = c.end;
+  const char* const start = c.p;
+  const typename Simd::Bounds bounds = Simd::bounds(lo, hi);
+
+  Mark taken{nullptr, 0};  // the last number taken
+  Windows at{start, 0, 0, 0, 0, 0, taken};  // (the byte at c.p ends a token)
+  // Whole windows end before windowsEnd.
+  const char* const windowsEnd = start + (end - start) / 64 * 64;
+  // Lanes a window fills whatever its count: the numbers a window of the chunk before, and one.
+  unsigned perWindow = 8;
+
+  alignas(32) unsigned char lanes[kLanes * 16];
+  for (bool stop = false; !stop;) {
+    // The windows of a chunk, each number's digits into its lane.
+    const auto room = static_cast<size_t>(outEnd - o);
+    const auto most = static_cast<unsigned>(room < kChunk ? room : kChunk);
+    unsigned char* lane = lanes;
+    const char* const from = at.p;
+    at.gathered = taken;
+    bool plain = true;
+    if (most >= 32) plain = chunkWindows(perWindow, at, windowsEnd, lane, lanes + 16 * most);
+    auto m = static_cast<unsigned>(lane - lanes) / 16;
+    const auto passed = static_cast<unsigned>((at.p - from) / 64);
+    if (passed > 0) perWindow = (m + passed / 2) / passed + 1;
+    if (!plain || at.p == windowsEnd) {
+      stop = true;
+    } else if (most < kChunk) {
+      // The room ends in this chunk: its last windows, with no more numbers than room.
+      stop = true;
+      while (m < room && at.p < windowsEnd) {
+        const int n = window<8, true>(at, room - m, lanes + 16 * m);
+        if (n < 0) break;
+        m += static_cast<unsigned>(n);
+      }
+    }
+    if (m == 0 || !convertChunk(lanes, m, bounds, o)) break;
+    o += m;
+    taken = at.gathered;
+  }
+
+  // From just after the last number taken on, the portable kernel.
+  Cursor tail = c;
+  if (taken.window != nullptr) {
+    const unsigned lastEnd = widthOf(taken.ends) - 1;
+    tail.p = taken.window + lastEnd;
+    const uint64_t lineEnd = Simd::lineEnds(taken.window) & ((uint64_t{1} << lastEnd) - 1);
+    const LineEnds before = lineEndsBetween(start, taken.window);
+    tail.line = c.line + before.count + std::popcount(lineEnd);
+    if (lineEnd != 0) {
+      tail.lineStart = (taken.window - begin) + widthOf(lineEnd);
+    } else if (before.last != nullptr) {
+      tail.lineStart = (before.last - begin) + 1;
+    }
+  }
+  return handOver(c, tail, taken.window != nullptr, start, out, static_cast<size_t>(o - out), max,
+                  lo, hi);
+}
+
+}  // namespace
+
+#undef IO_WINDOWS_INLINE
