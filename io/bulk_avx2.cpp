@@ -51,24 +51,50 @@ struct Simd {
     return uint64_t{rear} << 32 | front;
   }
 
-  IO_SIMD_INLINE void lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+  // Each byte counts the '\n' of its place, 2 a window at most, summed every 127 windows.
+  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
+    const __m256i nl = _mm256_set1_epi8('\n');
+    __m256i total = _mm256_setzero_si256();
+    for (const char* q = from; q < to;) {
+      __m256i bytes = _mm256_setzero_si256();
+      for (const char* const stop = to - q > 127 * 64 ? q + 127 * 64 : to; q < stop; q += 64) {
+        const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+        bytes = _mm256_sub_epi8(
+            bytes, _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl)));
+      }
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+    }
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+    return _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1);
+  }
+
+  using Lane = __m128i;
+  IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return _mm_or_si128(a, b); }
+  IO_SIMD_INLINE bool tooLong(Lane a) {
+    return _mm_testz_si128(a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
+  }
+  IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(bytes, mask));
+    const __m128i kept = _mm_and_si128(bytes, mask);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), kept);
+    return kept;
   }
 
   static constexpr unsigned kGroup = 8;
   struct Bounds {
     __m256i lo;
-    __m256i hi;
+    __m256i span;  // hi - lo
   };
-  using Flags = __m256i;
+  using Flags = __m256i;  // all ones in a lane while every value there was in range
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
-    return {_mm256_set1_epi32(static_cast<int>(lo)), _mm256_set1_epi32(static_cast<int>(hi))};
+    return {_mm256_set1_epi32(static_cast<int>(lo)), _mm256_set1_epi32(static_cast<int>(hi - lo))};
   }
-  IO_SIMD_INLINE Flags none() { return _mm256_setzero_si256(); }
-  IO_SIMD_INLINE bool any(Flags bad) { return _mm256_testz_si256(bad, bad) == 0; }
+  IO_SIMD_INLINE Flags none() { return _mm256_set1_epi32(-1); }
+  IO_SIMD_INLINE bool any(Flags inRange) { return _mm256_movemask_epi8(inRange) != -1; }
 
   // The digits of four lanes (numbers 0..3) as eights: 32-bit words in the order high 0, low
   // 0, high 2, low 2, high 1, low 1, high 3, low 3. Each lane holds a number's last sixteen
@@ -90,24 +116,24 @@ struct Simd {
     return _mm256_madd_epi16(_mm256_packus_epi32(fourFront, fourRear), tenThousands);
   }
 
-  // Eight numbers from their lanes, their values in order in 32 bits. A value in range (below
-  // 2^31) has a high eight of at most 21, and then high times 10^8 plus low is below 2^32,
-  // exact in 32 bits: the unsigned compares of that sum to lo and hi, with the high eight's,
-  // decide.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& bad,
+  // Eight numbers from their lanes, their values in order in 32 bits. The high eight is at
+  // most 99 (a number has at most ten digits); taken as at most 41, high times 10^8 plus low
+  // stays below 2^32, exact in 32 bits, and a value whose high eight is 22 or more is still
+  // above 2^31 and so out of range: value - lo, wrapping, then lies in 0..hi - lo exactly for
+  // the values in range.
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
                               int32_t* out) {
     const __m256 front = _mm256_castsi256_ps(fourEights(lanes));
     const __m256 rear = _mm256_castsi256_ps(fourEights(lanes + 64));
     // Numbers 0, 2, 4, 6, 1, 3, 5, 7.
-    const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0x88));
+    const __m256i high = _mm256_min_epu32(
+        _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0x88)), _mm256_set1_epi32(41));
     const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0xdd));
     const __m256i value =
         _mm256_add_epi32(_mm256_mullo_epi32(high, _mm256_set1_epi32(100000000)), low);
-    const __m256i inRange =
-        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(value, b.lo), value),
-                         _mm256_cmpeq_epi32(_mm256_min_epu32(value, b.hi), value));
-    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(high, _mm256_set1_epi32(21)));
-    bad = _mm256_or_si256(bad, _mm256_andnot_si256(inRange, _mm256_set1_epi32(-1)));
+    const __m256i above = _mm256_sub_epi32(value, b.lo);
+    inRange = _mm256_and_si256(inRange,
+                               _mm256_cmpeq_epi32(_mm256_max_epu32(above, b.span), b.span));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
   }

@@ -58,20 +58,46 @@ struct Simd {
                 vceqq_u8(load(p + 48), nl));
   }
 
-  IO_SIMD_INLINE void lane(const char* from, const unsigned char* keep, unsigned char* lane) {
-    vst1q_u8(lane, vandq_u8(load(from), vld1q_u8(keep)));
+  // Each byte counts the '\n' of its place, 4 a window at most, summed every 63 windows.
+  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
+    const uint8x16_t nl = vdupq_n_u8('\n');
+    int64_t total = 0;
+    for (const char* q = from; q < to;) {
+      uint8x16_t bytes = vdupq_n_u8(0);
+      for (const char* const stop = to - q > 63 * 64 ? q + 63 * 64 : to; q < stop; q += 64) {
+        const uint8x16_t a = vaddq_u8(vceqq_u8(load(q), nl), vceqq_u8(load(q + 16), nl));
+        const uint8x16_t b = vaddq_u8(vceqq_u8(load(q + 32), nl), vceqq_u8(load(q + 48), nl));
+        bytes = vsubq_u8(bytes, vaddq_u8(a, b));
+      }
+      total += vaddlvq_u8(bytes);
+    }
+    return total;
+  }
+
+  using Lane = uint8x16_t;
+  IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return vorrq_u8(a, b); }
+  IO_SIMD_INLINE bool tooLong(Lane a) {
+    const uint8x16_t firstSix = {16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vandq_u8(a, firstSix)), 0) != 0;
+  }
+  IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+    const uint8x16_t kept = vandq_u8(load(from), vld1q_u8(keep));
+    vst1q_u8(lane, kept);
+    return kept;
   }
 
   static constexpr unsigned kGroup = 4;
   struct Bounds {
     uint32x4_t lo;
-    uint32x4_t hi;
+    uint32x4_t span;  // hi - lo
   };
-  using Flags = uint32x4_t;
+  using Flags = uint32x4_t;  // all ones in a lane while every value there was in range
 
-  IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) { return {vdupq_n_u32(lo), vdupq_n_u32(hi)}; }
-  IO_SIMD_INLINE Flags none() { return vdupq_n_u32(0); }
-  IO_SIMD_INLINE bool any(Flags bad) { return vmaxvq_u32(bad) != 0; }
+  IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
+    return {vdupq_n_u32(lo), vdupq_n_u32(hi - lo)};
+  }
+  IO_SIMD_INLINE Flags none() { return vdupq_n_u32(~0u); }
+  IO_SIMD_INLINE bool any(Flags inRange) { return vminvq_u32(inRange) == 0; }
 
   // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
   // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
@@ -93,17 +119,16 @@ struct Simd {
                       vmull_high_u16(fours, tenThousands));
   }
 
-  // Four numbers from their lanes, their values in order in 32 bits: a value in range has a
-  // high eight of at most 21, and then high times 10^8 plus low is exact in 32 bits.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& bad,
+  // Four numbers from their lanes, their values in order in 32 bits, as the AVX2 kernel's
+  // eight.
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
                               int32_t* out) {
     const uint32x4_t front = twoEights(lanes);
     const uint32x4_t rear = twoEights(lanes + 32);
-    const uint32x4_t high = vuzp1q_u32(front, rear);
+    const uint32x4_t high = vminq_u32(vuzp1q_u32(front, rear), vdupq_n_u32(41));
     const uint32x4_t low = vuzp2q_u32(front, rear);
     const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));
-    const uint32x4_t inRange = vandq_u32(vcgeq_u32(value, b.lo), vcleq_u32(value, b.hi));
-    bad = vorrq_u32(bad, vorrq_u32(vcgtq_u32(high, vdupq_n_u32(21)), vmvnq_u32(inRange)));
+    inRange = vandq_u32(inRange, vcleq_u32(vsubq_u32(value, b.lo), b.span));
     vst1q_s32(out, vreinterpretq_s32_u32(value));
   }
 };

@@ -36,20 +36,23 @@ struct Simd {
     return uint64_t{cd} << 32 | ab;
   }
 
+  // Written so that each two-operand instruction may overwrite its first operand, which is
+  // not needed again: the fewest register copies.
   IO_SIMD_INLINE Classes classify(const char* p) {
     const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
-    // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
+    // A byte b is other than a digit when b + (128 - '0'), wrapping, is -128 + 10 or more as
+    // a signed byte.
     const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i digitsEnd = _mm_set1_epi8(static_cast<char>(0x80 + 10));
-    __m128i digit[4];
-    __m128i plain = _mm_set1_epi8(-1);
+    const __m128i lastDigit = _mm_set1_epi8(static_cast<char>(0x80 + 9));
+    __m128i other[4];
+    __m128i neither = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = load(p + 16 * k);
-      digit[k] = _mm_cmpgt_epi8(digitsEnd, _mm_add_epi8(bytes, toDigits));
+      other[k] = _mm_cmpgt_epi8(_mm_add_epi8(bytes, toDigits), lastDigit);
       const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
-      plain = _mm_and_si128(plain, _mm_or_si128(digit[k], space));
+      neither = _mm_or_si128(neither, _mm_andnot_si128(space, other[k]));
     }
-    return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(plain) == 0xffff};
+    return {~bits(other[0], other[1], other[2], other[3]), _mm_testz_si128(neither, neither) != 0};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
@@ -58,23 +61,47 @@ struct Simd {
                 _mm_cmpeq_epi8(load(p + 32), nl), _mm_cmpeq_epi8(load(p + 48), nl));
   }
 
-  IO_SIMD_INLINE void lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+  // Each byte counts the '\n' of its place, 4 a window at most, summed every 63 windows.
+  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
+    const __m128i nl = _mm_set1_epi8('\n');
+    __m128i total = _mm_setzero_si128();
+    for (const char* q = from; q < to;) {
+      __m128i bytes = _mm_setzero_si128();
+      for (const char* const stop = to - q > 63 * 64 ? q + 63 * 64 : to; q < stop; q += 64) {
+        const __m128i a = _mm_add_epi8(_mm_cmpeq_epi8(load(q), nl), _mm_cmpeq_epi8(load(q + 16), nl));
+        const __m128i b =
+            _mm_add_epi8(_mm_cmpeq_epi8(load(q + 32), nl), _mm_cmpeq_epi8(load(q + 48), nl));
+        bytes = _mm_sub_epi8(bytes, _mm_add_epi8(a, b));
+      }
+      total = _mm_add_epi64(total, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+    }
+    return _mm_cvtsi128_si64(total) + _mm_extract_epi64(total, 1);
+  }
+
+  using Lane = __m128i;
+  IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return _mm_or_si128(a, b); }
+  IO_SIMD_INLINE bool tooLong(Lane a) {
+    return _mm_testz_si128(a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
+  }
+  IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_and_si128(load(from), mask));
+    const __m128i kept = _mm_and_si128(load(from), mask);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), kept);
+    return kept;
   }
 
   static constexpr unsigned kGroup = 4;
   struct Bounds {
     __m128i lo;
-    __m128i hi;
+    __m128i span;  // hi - lo
   };
-  using Flags = __m128i;
+  using Flags = __m128i;  // all ones in a lane while every value there was in range
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
-    return {_mm_set1_epi32(static_cast<int>(lo)), _mm_set1_epi32(static_cast<int>(hi))};
+    return {_mm_set1_epi32(static_cast<int>(lo)), _mm_set1_epi32(static_cast<int>(hi - lo))};
   }
-  IO_SIMD_INLINE Flags none() { return _mm_setzero_si128(); }
-  IO_SIMD_INLINE bool any(Flags bad) { return _mm_testz_si128(bad, bad) == 0; }
+  IO_SIMD_INLINE Flags none() { return _mm_set1_epi32(-1); }
+  IO_SIMD_INLINE bool any(Flags inRange) { return _mm_movemask_epi8(inRange) != 0xffff; }
 
   // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
   // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
@@ -95,19 +122,18 @@ struct Simd {
     return _mm_madd_epi16(_mm_packus_epi32(fourFirst, fourSecond), tenThousands);
   }
 
-  // Four numbers from their lanes, their values in order in 32 bits; as the AVX2 kernel's
-  // eight: a value in range has a high eight of at most 21, and then the 32-bit sum is exact.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& bad,
+  // Four numbers from their lanes, their values in order in 32 bits, as the AVX2 kernel's
+  // eight.
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
                               int32_t* out) {
     const __m128 front = _mm_castsi128_ps(twoEights(lanes));
     const __m128 rear = _mm_castsi128_ps(twoEights(lanes + 32));
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88));
+    const __m128i high = _mm_min_epu32(_mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88)),
+                                       _mm_set1_epi32(41));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0xdd));
     const __m128i value = _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(100000000)), low);
-    const __m128i inRange = _mm_and_si128(_mm_cmpeq_epi32(_mm_max_epu32(value, b.lo), value),
-                                          _mm_cmpeq_epi32(_mm_min_epu32(value, b.hi), value));
-    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(high, _mm_set1_epi32(21)));
-    bad = _mm_or_si128(bad, _mm_andnot_si128(inRange, _mm_set1_epi32(-1)));
+    const __m128i above = _mm_sub_epi32(value, b.lo);
+    inRange = _mm_and_si128(inRange, _mm_cmpeq_epi32(_mm_max_epu32(above, b.span), b.span));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), value);
   }
 };

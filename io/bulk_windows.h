@@ -6,13 +6,19 @@
 //
 //   Simd::classify(p)      the 64 bytes at p: their digit mask, and whether every byte is a
 //                          digit or whitespace
-//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
-//   Simd::lane(q, keep, l) the 16 bytes at q, and-ed with the 16 at keep, stored at l
+//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p, and
+//   Simd::lineEndCount(from, to) how many '\n' there are in the whole windows from `from`
+//                          up to `to`
+//   Simd::lane(q, keep, l) the 16 bytes at q, and-ed with the 16 at keep, stored at l; also
+//                          returned, as a Simd::Lane
+//   Simd::longer(a, b)     lanes merged (a Simd::Lane), and Simd::tooLong(a): whether one of
+//                          those merged has a digit in its first six bytes
 //   Simd::kGroup           the lanes converted at once (16-byte aligned lanes, in order)
 //   Simd::convert(l, b, bad, out)
-//                          their values into out[0..kGroup); bad gathers a mark for a value
-//                          out of the Bounds b (Simd::bounds(lo, hi)); Simd::none() marks
-//                          nothing and Simd::any(bad) tells whether one was marked.
+//                          their values into out[0..kGroup); the Flags `bad` gather a mark
+//                          for a value out of the Bounds b (Simd::bounds(lo, hi));
+//                          Simd::none() marks nothing and Simd::any(bad) tells whether one
+//                          was marked.
 //
 // Requires what io/bulk.h's kernels require, and reads nothing outside the block.
 
@@ -47,15 +53,18 @@ static_assert(Simd::kGroup <= 8 && kChunk % Simd::kGroup == 0);
 // The next number of a window into its lane: the 16 bytes that end before the lowest of
 // `ends` (the whitespace after it), with those up to `before` (the end before it: whitespace,
 // then only the number's own digits follow) cleared. Once the window's numbers are gathered,
-// the lanes that further calls fill are never read: the next window's numbers or the chunk's
-// last number take their place.
-IO_WINDOWS_INLINE void gather(const char* p, uint64_t& ends, int64_t& before, unsigned char* lane) {
-  const auto e = static_cast<int64_t>(std::countr_zero(ends));  // 64 once none is left
+// further calls take the window's last byte for an end (the count of trailing zeros of
+// ends with bit 63 set, a single instruction on every processor): the lanes they fill hold
+// what follows the last end, and are never converted, as the next window's numbers or the
+// chunk's last number take their place.
+IO_WINDOWS_INLINE typename Simd::Lane gather(const char* p, uint64_t& ends, int64_t& before,
+                                             unsigned char* lane) {
+  const auto e = static_cast<int64_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
   const int64_t d = e - before;
   assert(d >= 0 && d <= kFarthest);
   before = e;
   ends &= ends - 1;
-  Simd::lane(p + e - 16, kKeep.data() + d, lane);
+  return Simd::lane(p + e - 16, kKeep.data() + d, lane);
 }
 
 // A window with a number end, and its ends (the highest is the whitespace after its last
@@ -65,39 +74,36 @@ struct Mark {
   uint64_t ends;
 };
 
-// Where the windows stand: the next window; of the window before, the digits and the runs of
-// two, four and eight digits that end at each byte (none before the first window, which
-// starts after a token); the end before the next window's first number (less 64 than its
-// place in the window before, -65 for none there); and the last window so far with a number
-// end.
+// Where the windows stand: the next window; whether the window before ends in a digit (not
+// before the first window, which starts after a token); the end before the next window's
+// first number (less 64 than its place in the window before, -65 for none there); and the
+// last window so far with a number end.
 struct Windows {
   const char* p;
-  uint64_t digits;
-  uint64_t pairs;
-  uint64_t fours;
-  uint64_t eights;
+  uint64_t carry;
   int64_t before;
   Mark gathered;
 };
 
 // One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
-// lanes from `lane` on. Returns how many, or -1, with nothing changed, when the window has a
-// byte that is neither digit nor whitespace or a run of more than ten digits ends in it (or
-// goes on past it). `first` lanes are filled whatever the count (the rest four at a time): as
-// many as the input's windows mostly have, so that the count seldom decides a branch.
+// lanes from `lane` on. Returns how many, or -1, with nothing else changed, when the window
+// has a byte that is neither digit nor whitespace or a number of more than ten digits. `first`
+// lanes are filled whatever the count (the rest four at a time): as many as the input's
+// windows mostly have, so that the count seldom decides a branch.
+//
+// A number is too long when its lane has a digit in its first six bytes. The lanes filled
+// past the count hold the bytes after the window's last number end, up to the window's last
+// byte and the last sixteen before it at most: a digit in their first six starts a stretch
+// of digits that ends no number in the window, so it goes on for eleven digits or more, too
+// long as well, and the window's verdict stands.
 template <unsigned first, bool limited>
 IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   const char* const p = s.p;
   const typename Simd::Classes w = Simd::classify(p);
+  if (!w.plain) return -1;
+  // Every byte is a digit or whitespace.
   const uint64_t digit = w.digits;
-  // Runs of 2, 4, 8, then 11 digits that end at each byte, the window before's included.
-  const uint64_t pairs = digit & (digit << 1 | s.digits >> 63);
-  const uint64_t fours = pairs & (pairs << 2 | s.pairs >> 62);
-  const uint64_t eights = fours & (fours << 4 | s.fours >> 60);
-  const uint64_t elevens = eights & (eights << 3 | s.eights >> 61);
-  if (!w.plain || elevens != 0) return -1;
-  // Every byte is a digit or whitespace, and every number has 1..10 digits.
-  uint64_t ends = ~digit & (digit << 1 | s.digits >> 63);
+  uint64_t ends = ~digit & (digit << 1 | s.carry);
   auto n = static_cast<unsigned>(std::popcount(ends));
   if (limited && n > room) {  // only the first `room`
     n = static_cast<unsigned>(room);
@@ -108,17 +114,20 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
     }
     ends = kept;
   }
-  if (ends != 0) s.gathered = {p, ends};
-  s.digits = digit;
-  s.pairs = pairs;
-  s.fours = fours;
-  s.eights = eights;
+  const Mark gathered{p, ends};
   int64_t before = s.before;
-  s.before = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
-  for (unsigned k = 0; k < first; ++k) gather(p, ends, before, lane + 16 * k);
+  const int64_t nextBefore = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
+  typename Simd::Lane seen = gather(p, ends, before, lane);
+  for (unsigned k = 1; k < first; ++k) seen = Simd::merge(seen, gather(p, ends, before, lane + 16 * k));
   for (unsigned k = first; k < n; k += 4) {
-    for (unsigned j = 0; j < 4; ++j) gather(p, ends, before, lane + 16 * (k + j));
+    for (unsigned j = 0; j < 4; ++j) {
+      seen = Simd::merge(seen, gather(p, ends, before, lane + 16 * (k + j)));
+    }
   }
+  if (Simd::tooLong(seen)) return -1;
+  if (gathered.ends != 0) s.gathered = gathered;
+  s.carry = digit >> 63;
+  s.before = nextBefore;
   s.p = p + 64;
   return static_cast<int>(n);
 }
@@ -169,14 +178,13 @@ struct LineEnds {
   const char* last;
 };
 IO_WINDOWS_TARGET LineEnds lineEndsBetween(const char* from, const char* to) {
-  int64_t count = 0;
-  const char* last = nullptr;
-  for (const char* q = from; q < to; q += 64) {
+  const int64_t count = Simd::lineEndCount(from, to);
+  for (const char* q = to; q > from;) {
+    q -= 64;
     const uint64_t at = Simd::lineEnds(q);
-    count += std::popcount(at);
-    last = at != 0 ? q + widthOf(at) - 1 : last;
+    if (at != 0) return {count, q + widthOf(at) - 1};
   }
-  return {count, last};
+  return {count, nullptr};
 }
 
 // The chunk's m numbers converted into out[0..m); false when one is out of range. The last
@@ -210,7 +218,7 @@ IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
 // counts as just before that window, as no lane reaches so far back): what is left is
 // whitespace, then its own digits.
 //
-// A window that has a byte neither digit nor whitespace, or a run of more than ten digits,
+// A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
 // ends the windows before it; in the others every number is 1..10 digits with whitespace on
 // both sides inside the block. The chunk's numbers are converted together and taken when
 // none is out of range: all plain tokens. Only the window of the last number taken is
@@ -231,7 +239,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   const typename Simd::Bounds bounds = Simd::bounds(lo, hi);
 
   Mark taken{nullptr, 0};  // the last number taken
-  Windows at{start, 0, 0, 0, 0, 0, taken};  // (the byte at c.p ends a token)
+  Windows at{start, 0, 0, taken};  // (the byte at c.p ends a token)
   // Whole windows end before windowsEnd.
   const char* const windowsEnd = start + (end - start) / 64 * 64;
   // Lanes a window fills whatever its count: the numbers a window of the chunk before, and one.
