@@ -2,7 +2,8 @@
 # Builds the platform presets and runs the whole test suite on each: Windows x86-64 under
 # Wine, Linux Arm64 and s390x under QEMU user mode, Linux x86-64 with clang and libc++, and
 # the x86-64 build users get under QEMU on processors without AVX-512 (Haswell) and without
-# AVX (Nehalem), where a build for the kernel they lack must also refuse to run.
+# AVX (Nehalem), where a build for the kernel they lack must also refuse to run (and one for
+# sse42 alone on QEMU's qemu64, which lacks SSE4.2).
 # Prints one line per target; why each skipped test skipped ends that target's log
 # (build/platform-PRESET.log), and a failing target's build or test log is shown. The targets
 # build and test one after another, each with every core.
@@ -14,8 +15,12 @@ presets=("$@")
 if ((${#presets[@]} == 0)); then
   presets=(windows-x64 linux-arm64 linux-s390x libcxx linux-x64-haswell linux-x64-nehalem)
 fi
-# The kernel that each emulated x86-64 processor lacks, whose build alone must refuse there.
-declare -A refused=([linux-x64-haswell]=avx512 [linux-x64-nehalem]=avx2)
+# The builds for one kernel alone that must refuse to run, as KERNEL or KERNEL:CPU pairs: the
+# kernel on the preset's own emulated processor, which lacks it, or on the QEMU model CPU.
+declare -A refused=(
+  [linux-x64-haswell]="avx512"
+  [linux-x64-nehalem]="avx2 sse42:qemu64"  # qemu64 has no SSE4.2
+)
 status=0
 mkdir -p build
 trap 'scripts/wine-run.sh --stop' EXIT  # Wine's server outlives its last program briefly
@@ -38,12 +43,14 @@ for preset in "${presets[@]}"; do
   retry=()
   if [[ $preset == windows-* ]]; then retry=(--repeat until-pass:2); fi
   if ctest --preset "$preset" -V "${retry[@]}" >>"$log" 2>&1; then result=ok; else result=FAILED; fi
-  if [[ -n ${refused[$preset]:-} ]]; then
-    cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
-    if ! bash scripts/check-refusal.sh "${refused[$preset]}" "$cpu" >>"$log" 2>&1; then
-      result=FAILED
+  for pair in ${refused[$preset]:-}; do
+    kernel=${pair%%:*}
+    cpu=${pair#*:}
+    if [[ $pair != *:* ]]; then
+      cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
     fi
-  fi
+    if ! bash scripts/check-refusal.sh "$kernel" "$cpu" >>"$log" 2>&1; then result=FAILED; fi
+  done
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
   echo "Skipped:" >>"$log"
