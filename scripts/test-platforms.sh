@@ -4,7 +4,8 @@
 # the x86-64 build users get under QEMU on processors without AVX-512 (Haswell) and without
 # AVX (Nehalem), where a build for the kernel they lack must also refuse to run (and one for
 # sse42 alone on QEMU's qemu64, which lacks SSE4.2).
-# Prints one line per target; why each skipped test skipped ends that target's log
+# Prints one line per target, naming the kernels its processor does not run, which went
+# untested there; why each skipped test skipped ends that target's log
 # (build/platform-PRESET.log), and a failing target's build or test log is shown. The targets
 # build and test one after another, each with every core.
 # Usage: scripts/test-platforms.sh [PRESET...]   (default: all six)
@@ -52,13 +53,16 @@ for preset in "${presets[@]}"; do
     if ! bash scripts/check-refusal.sh "$kernel" "$cpu" >>"$log" 2>&1; then result=FAILED; fi
   done
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
+  # The suite names the kernels that this processor does not run, in one test's skip.
+  untested="$(grep -o -m 1 'kernels not tested on this processor: .*' "$log" | tr -d '\r' || true)"
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
   echo "Skipped:" >>"$log"
   for row in "${skipped[@]}"; do
     why="$(grep -A 1 -E "^${row%% *}: .*: Skipped\$" "$log" | sed -n "2s/^${row%% *}: //p")"
     echo "  ${row#* }: ${why:-(no reason given)}" >>"$log"
   done
-  echo "platforms: $preset $result: ${summary:-no tests ran}, ${#skipped[@]} skipped" \
+  echo "platforms: $preset $result: ${summary:-no tests ran}," \
+    "${#skipped[@]} skipped${untested:+; $untested}" \
     "(build ${build_s} s, tests $((SECONDS - start - build_s)) s)"
   if [[ $result != ok ]]; then
     grep -E -A 30 '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 120 >&2
