@@ -44,13 +44,17 @@ for preset in "${presets[@]}"; do
   retry=()
   if [[ $preset == windows-* ]]; then retry=(--repeat until-pass:2); fi
   if ctest --preset "$preset" -V "${retry[@]}" >>"$log" 2>&1; then result=ok; else result=FAILED; fi
+  unrefused=()
   for pair in ${refused[$preset]:-}; do
     kernel=${pair%%:*}
     cpu=${pair#*:}
     if [[ $pair != *:* ]]; then
       cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
     fi
-    if ! bash scripts/check-refusal.sh "$kernel" "$cpu" >>"$log" 2>&1; then result=FAILED; fi
+    if ! bash scripts/check-refusal.sh "$kernel" "$cpu" >>"$log" 2>&1; then
+      result=FAILED
+      unrefused+=("the $kernel build alone on ${cpu%%,*}")
+    fi
   done
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
   # The suite names the kernels that this processor does not run, in one test's skip.
@@ -66,6 +70,9 @@ for preset in "${presets[@]}"; do
     "(build ${build_s} s, tests $((SECONDS - start - build_s)) s)"
   if [[ $result != ok ]]; then
     grep -E -A 30 '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 120 >&2
+    for what in "${unrefused[@]}"; do
+      echo "platforms: $what did not refuse as it must; the log says why" >&2
+    done
     echo "platforms: the whole log is $log" >&2
     status=1
   fi
