@@ -2,13 +2,14 @@
 // raw token, or numbers in bulk batches, and checks every result and every message against a
 // direct tokenization. The first four bytes choose the block size (so tokens straddle
 // refills), which reads are raw tokens, the longest raw token kept, and whether numbers are
-// read in bulk, by which kernel (or every kernel this processor runs, in turn) and in which
-// range.
+// read in bulk, by which kernel (or every kernel this processor runs, in turn), in which
+// range and how many a read asks for.
 #include "io/reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "fuzz/harness.h"
@@ -23,6 +24,10 @@ constexpr const char* kName = "fuzz.in";
 // The portable kernel by name, as every build has it.
 const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
 constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 100, 333, 4096, io::Reader::kDefaultBlock};
+// Bulk reads ask for 1..64 values, or, every other read where the input says so, for one of
+// these: at and past the edges of the wide kernels' chunks of 256 numbers (the largest last).
+constexpr size_t kLongRuns[] = {255, 256, 257, 300, 511, 512, 513, 600};
+constexpr size_t kMostValues = kLongRuns[std::size(kLongRuns) - 1];
 
 bool allDigits(std::string_view s) {
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
@@ -46,7 +51,7 @@ std::string intFault(const fuzzing::Token& t) {
 // `max`, or near a block's end). Returns how many were read.
 size_t readBulk(io::Reader& r, const fuzzing::Tokens& ref, size_t k, size_t max, int32_t lo,
                 int32_t hi) {
-  int32_t values[64];
+  int32_t values[kMostValues];
   const size_t got = r.readInt32s(values, max, lo, hi);
   check(got <= max, "the bulk path read more than asked");
   for (size_t i = 0; i < got; ++i) {
@@ -100,14 +105,17 @@ bool readOne(io::Reader& r, const fuzzing::Tokens& ref, size_t k, bool raw, size
   }
 }
 
-// Every token in turn as rawMask and `bulk` say, until the reader stops.
+// Every token in turn as rawMask and `bulk` say, until the reader stops. Bulk reads ask for
+// 1..64 values, every other one for longRun instead where longRun is not 0.
 void readThrough(std::FILE* f, const fuzzing::Tokens& ref, size_t block, uint8_t rawMask,
-                 size_t maxLen, const Kernel* kernel, bool bulk, int32_t lo, int32_t hi) {
+                 size_t maxLen, const Kernel* kernel, bool bulk, int32_t lo, int32_t hi,
+                 size_t longRun) {
   io::Reader r(f, kName, block, kernel);
   for (size_t k = 0, call = 0;; ++call) {
     const bool raw = (rawMask >> (k % 8) & 1) != 0;
     if (bulk && !raw) {
-      const size_t got = readBulk(r, ref, k, 1 + call % 64, lo, hi);
+      const size_t max = longRun != 0 && call % 2 == 1 ? longRun : 1 + call % 64;
+      const size_t got = readBulk(r, ref, k, max, lo, hi);
       k += got;
       if (got != 0) continue;
     }
@@ -126,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned bulk = data[3] & 3u;  // none, the chosen kernel, portable, every kernel in turn
   const int32_t lo = (data[3] & 4u) != 0 ? 1 : 0;
   const int32_t hi = (data[3] & 8u) != 0 ? 1000 : INT32_MAX;
+  const size_t longRun = (data[3] & 16u) != 0 ? kLongRuns[data[3] >> 5] : 0;
   data += 4;
   size -= 4;
 
@@ -136,14 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
   check(f != nullptr, "cannot open the input");
   readThrough(f, ref, block, rawMask, maxLen, bulk == 2 ? &kPortable : io::kernel::chosen(),
-              bulk != 0, lo, hi);
+              bulk != 0, lo, hi, longRun);
   std::fclose(f);
   if (bulk == 3) {  // the other kernels on the same bytes, which must read them alike
     for (const Kernel& kernel : io::kernel::all()) {
       if (!kernel.runs() || &kernel == io::kernel::chosen()) continue;
       f = size == 0 ? std::fopen("/dev/null", "r") : fmemopen(bytes.data(), size, "r");
       check(f != nullptr, "cannot open the input");
-      readThrough(f, ref, block, rawMask, maxLen, &kernel, true, lo, hi);
+      readThrough(f, ref, block, rawMask, maxLen, &kernel, true, lo, hi, longRun);
       std::fclose(f);
     }
   }

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # A release binary must run on every x86-64 processor: the instructions beyond the baseline
 # (VEX-encoded ones, and those of SSSE3, SSE4, POPCNT, LZCNT and BMI) may stand only in the
-# kernels that run where the processor reports them (io::bulk::readAvx2 and readAvx512, with
-# what is compiled for them alone, in io::bulk::avx2 and io::bulk::avx512). Lists any other
-# function that holds one, and fails then.
+# kernels that run where the processor reports them (io::bulk::readSse42, readAvx2 and
+# readAvx512, with what is compiled for them alone, in io::bulk::sse42, io::bulk::avx2 and
+# io::bulk::avx512). Lists any other function that holds one, and fails then. Functions are
+# told by their mangled names: a function template's demangled name starts with its return
+# type, which may itself be a kernel's type.
 # Usage: scripts/check-baseline.sh OBJDUMP BINARY...
 set -euo pipefail
 objdump=$1
 shift
 status=0
 for binary in "$@"; do
-  found=$("$objdump" -d --no-show-raw-insn -C "$binary" | awk '
+  found=$("$objdump" -d --no-show-raw-insn "$binary" | awk '
+    BEGIN {
+      # In io::bulk::sse42, avx2 or avx512 (or local to a function there), or one of the
+      # entry points io::bulk::readSse42, readAvx2 and readAvx512.
+      inBulk = "^_ZZ?N[rVK]*[RO]?2io4bulk"
+      allowed = inBulk "(5sse42|4avx2|6avx512|9readSse42E|8readAvx2E|10readAvx512E)"
+    }
     /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn); next }
     {
       split($0, field, "\t")
@@ -18,9 +26,9 @@ for binary in "$@"; do
       if (op ~ /^v/ || op ~ /^(pshufb|pmaddubsw|pmulhrsw|palignr|ph(add|sub)|psign|pabs)/ ||
           op ~ /^(pblend|blendv?p|dpp|insertps|extractps|pextr[bdq]|pinsr[bdq]|pm(ax|in)(s[bd]|u[wd])|pmov[sz]x|pmul(dq|ld)|ptest|round[ps][sd]|mpsadbw|packusdw|pcmp(eq|gt)q|phminposuw|movntdqa|pcmp[ei]str|crc32)/ ||
           op ~ /^(popcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx)$/) {
-        if (fn !~ /^io::bulk::(read(Avx2|Avx512)\(|avx2::|avx512::)/) print fn ": " op
+        if (fn !~ allowed) print fn ": " op
       }
-    }' | sort -u)
+    }' | sort -u | c++filt)
   if [[ -n "$found" ]]; then
     echo "$binary: instructions beyond x86-64's baseline outside the code chosen at run time:"
     echo "$found"

@@ -8,10 +8,14 @@ cd "$(dirname "$0")/.."
 kernel=$1
 cpu=$2
 dir="$PWD/build/only-$kernel"
-cmake --preset release -B "$dir" -DIO_KERNEL="$kernel" -DBUILD_TESTING=OFF \
-  -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" --target isosceles dropone_exhaustive dropone_linear \
-  dropone_linear_nolast >/dev/null
+mkdir -p "$dir"
+if ! { cmake --preset release -B "$dir" -DIO_KERNEL="$kernel" -DBUILD_TESTING=OFF \
+  -DBUILD_BENCHMARKS=OFF && cmake --build "$dir" --target isosceles dropone_exhaustive \
+  dropone_linear dropone_linear_nolast; } >"$dir/build.log" 2>&1; then
+  echo "refusal: cannot build for $kernel alone; $dir/build.log ends:" >&2
+  tail -n 20 "$dir/build.log" >&2
+  exit 1
+fi
 want="this build reads with the $kernel kernel alone, which this processor does not run"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -2,8 +2,10 @@
 # Builds the platform presets and runs the whole test suite on each: Windows x86-64 under
 # Wine, Linux Arm64 and s390x under QEMU user mode, Linux x86-64 with clang and libc++, and
 # the x86-64 build users get under QEMU on processors without AVX-512 (Haswell) and without
-# AVX (Nehalem), where a build for the kernel they lack must also refuse to run.
-# Prints one line per target; why each skipped test skipped ends that target's log
+# AVX (Nehalem), where a build for the kernel they lack must also refuse to run (and one for
+# sse42 alone on QEMU's qemu64, which lacks SSE4.2).
+# Prints one line per target, naming the kernels its processor does not run, which went
+# untested there; why each skipped test skipped ends that target's log
 # (build/platform-PRESET.log), and a failing target's build or test log is shown. The targets
 # build and test one after another, each with every core.
 # Usage: scripts/test-platforms.sh [PRESET...]   (default: all six)
@@ -14,8 +16,12 @@ presets=("$@")
 if ((${#presets[@]} == 0)); then
   presets=(windows-x64 linux-arm64 linux-s390x libcxx linux-x64-haswell linux-x64-nehalem)
 fi
-# The kernel that each emulated x86-64 processor lacks, whose build alone must refuse there.
-declare -A refused=([linux-x64-haswell]=avx512 [linux-x64-nehalem]=avx2)
+# The builds for one kernel alone that must refuse to run, as KERNEL or KERNEL:CPU pairs: the
+# kernel on the preset's own emulated processor, which lacks it, or on the QEMU model CPU.
+declare -A refused=(
+  [linux-x64-haswell]="avx512"
+  [linux-x64-nehalem]="avx2 sse42:qemu64"  # qemu64 has no SSE4.2
+)
 status=0
 mkdir -p build
 trap 'scripts/wine-run.sh --stop' EXIT  # Wine's server outlives its last program briefly
@@ -38,23 +44,35 @@ for preset in "${presets[@]}"; do
   retry=()
   if [[ $preset == windows-* ]]; then retry=(--repeat until-pass:2); fi
   if ctest --preset "$preset" -V "${retry[@]}" >>"$log" 2>&1; then result=ok; else result=FAILED; fi
-  if [[ -n ${refused[$preset]:-} ]]; then
-    cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
-    if ! bash scripts/check-refusal.sh "${refused[$preset]}" "$cpu" >>"$log" 2>&1; then
-      result=FAILED
+  unrefused=()
+  for pair in ${refused[$preset]:-}; do
+    kernel=${pair%%:*}
+    cpu=${pair#*:}
+    if [[ $pair != *:* ]]; then
+      cpu="$(sed -n 's/^QEMU_CPU:[A-Z]*=//p' "build/$preset/CMakeCache.txt")"
     fi
-  fi
+    if ! bash scripts/check-refusal.sh "$kernel" "$cpu" >>"$log" 2>&1; then
+      result=FAILED
+      unrefused+=("the $kernel build alone on ${cpu%%,*}")
+    fi
+  done
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)"
+  # The suite names the kernels that this processor does not run, in one test's skip.
+  untested="$(grep -o -m 1 'kernels not tested on this processor: .*' "$log" | tr -d '\r' || true)"
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*\([0-9]*\) - \(.*\) (Skipped)$/\1 \2/p' "$log")
   echo "Skipped:" >>"$log"
   for row in "${skipped[@]}"; do
     why="$(grep -A 1 -E "^${row%% *}: .*: Skipped\$" "$log" | sed -n "2s/^${row%% *}: //p")"
     echo "  ${row#* }: ${why:-(no reason given)}" >>"$log"
   done
-  echo "platforms: $preset $result: ${summary:-no tests ran}, ${#skipped[@]} skipped" \
+  echo "platforms: $preset $result: ${summary:-no tests ran}," \
+    "${#skipped[@]} skipped${untested:+; $untested}" \
     "(build ${build_s} s, tests $((SECONDS - start - build_s)) s)"
   if [[ $result != ok ]]; then
     grep -E -A 30 '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 120 >&2
+    for what in "${unrefused[@]}"; do
+      echo "platforms: $what did not refuse as it must; the log says why" >&2
+    done
     echo "platforms: the whole log is $log" >&2
     status=1
   fi

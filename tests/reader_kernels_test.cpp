@@ -246,6 +246,18 @@ TEST(KernelChoice, FallsToTheFirstKernelThisProcessorRuns) {
   }
 }
 
+// Where every kernel of the build runs, the preferred one is chosen. Elsewhere this skips,
+// naming the kernels whose tests skipped here, so that a summary of skips tells which
+// kernels went untested on this processor.
+TEST(KernelChoice, TakesThePreferredWhereEveryKernelRuns) {
+  std::string untested;
+  for (const Kernel& k : io::kernel::all()) {
+    if (!k.runs()) untested += (untested.empty() ? "" : ", ") + std::string(k.name);
+  }
+  if (!untested.empty()) GTEST_SKIP() << "kernels not tested on this processor: " << untested;
+  EXPECT_EQ(io::kernel::chosen(), &io::kernel::all().front());
+}
+
 // Tokens of any bytes but whitespace, long and short, read whole whatever block edges
 // they cross, with the places the one-byte blocks give.
 TEST(Reader, ReadsWordsToTheirWhitespaceAcrossBlocks) {
