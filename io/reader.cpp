@@ -41,7 +41,8 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize, const kernel
     : file_(file),
       name_(std::move(name)),
       buf_(blockSize == 0 ? 1 : blockSize),
-      read_(kernel != nullptr && kernel->runs() ? kernel->read : readNone) {
+      read_(kernel != nullptr && kernel->runs() ? kernel->read : readNone),
+      few_(read_ == readNone ? readNone : bulk::readPortable) {
   cursor_ = {buf_.data(), buf_.data(), buf_.data(), 1, 0, {1, 1}};
 }
 
@@ -182,7 +183,9 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
     --idle_;
     return 0;
   }
-  const size_t got = read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
+  const size_t got = (tookFew_ ? few_ : read_)(cursor_, out, max, static_cast<uint32_t>(lo),
+                                                static_cast<uint32_t>(hi));
+  tookFew_ = got < max && got < kFewTaken;
   if (got != 0) {
     backoff_ = 0;
   } else if (max != 0) {

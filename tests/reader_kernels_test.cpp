@@ -231,6 +231,34 @@ TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
   for (int k = 0; k < 2000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k % 1000) << k;
 }
 
+// Where a token that stops bulk reads comes every few numbers, a call that takes few passes
+// the next calls to the portable kernel, whose set-up costs least; once a call takes many
+// again, the reader's own kernel reads on.
+TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
+  std::string input;
+  for (int k = 0; k < 3000; ++k) {
+    input.append(k < 1000 && k % 10 == 9 ? "+" : "").append(std::to_string(k)).append(" ");
+  }
+  const testing_support::File f(fileWith(input));
+  const Kernel counted{"counted", [] { return true; }, countedRead};
+  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
+  kernelCalls = 0;
+  std::vector<int32_t> values(256);
+  std::vector<int32_t> read;
+  auto readUpTo = [&](size_t count) {
+    while (read.size() < count) {
+      const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
+      read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
+      if (got == 0) read.push_back(in.readInt32("a number"));
+    }
+  };
+  readUpTo(1000);
+  EXPECT_EQ(kernelCalls, 1u);  // the first call; the other 99 stretches went to the portable
+  readUpTo(3000);
+  EXPECT_GE(kernelCalls, 5u);  // about 2000 / 256 calls once the stops end
+  for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
+}
+
 // The choice on a processor whose kernel the environment names (the platform targets that
 // run on emulated processors): the first kernel of the table that runs there, none of those
 // before it running.
