@@ -88,7 +88,7 @@ struct Simd {
     __m256i lo;
     __m256i span;  // hi - lo
   };
-  using Flags = __m256i;  // all ones in a lane while every value there was in range
+  using Flags = __m256i;  // all ones in each element while every value there was in range
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {_mm256_set1_epi32(static_cast<int>(lo)), _mm256_set1_epi32(static_cast<int>(hi - lo))};

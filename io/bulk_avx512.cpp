@@ -122,7 +122,7 @@ IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   int64_t line = c.line;
   const char* lineWindow = nullptr;
   uint64_t lineEnds = 0;
-  __m512i before = _mm512_set1_epi8(' ' - '0');
+  __m512i previous = _mm512_set1_epi8(' ' - '0');
   unsigned trailing = 0;  // the digits that end the window before
 
   alignas(64) unsigned char lanes[kChunk * 16];
@@ -171,7 +171,7 @@ IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
         const __mmask64 ownDigits =
             _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
         _mm512_storeu_si512(lanes + 16 * (m + k),
-                            _mm512_maskz_permutex2var_epi8(ownDigits, before, from, here));
+                            _mm512_maskz_permutex2var_epi8(ownDigits, previous, from, here));
         pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
       }
       m += n;
@@ -190,7 +190,7 @@ IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
         lineEnds = newline;
       }
       trailing = 63 - (widthOf(~digit | 1) - 1);
-      before = here;
+      previous = here;
       p += 64;  // (a window cut short by the room left fills it: the next stops)
     }
 

@@ -91,7 +91,7 @@ struct Simd {
     uint32x4_t lo;
     uint32x4_t span;  // hi - lo
   };
-  using Flags = uint32x4_t;  // all ones in a lane while every value there was in range
+  using Flags = uint32x4_t;  // all ones in each element while every value there was in range
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {vdupq_n_u32(lo), vdupq_n_u32(hi - lo)};

@@ -95,7 +95,7 @@ struct Simd {
     __m128i lo;
     __m128i span;  // hi - lo
   };
-  using Flags = __m128i;  // all ones in a lane while every value there was in range
+  using Flags = __m128i;  // all ones in each element while every value there was in range
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {_mm_set1_epi32(static_cast<int>(lo)), _mm_set1_epi32(static_cast<int>(hi - lo))};

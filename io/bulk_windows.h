@@ -280,12 +280,12 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     const unsigned lastEnd = widthOf(taken.ends) - 1;
     tail.p = taken.window + lastEnd;
     const uint64_t lineEnd = Simd::lineEnds(taken.window) & ((uint64_t{1} << lastEnd) - 1);
-    const LineEnds before = lineEndsBetween(start, taken.window);
-    tail.line = c.line + before.count + std::popcount(lineEnd);
+    const LineEnds earlier = lineEndsBetween(start, taken.window);
+    tail.line = c.line + earlier.count + std::popcount(lineEnd);
     if (lineEnd != 0) {
       tail.lineStart = (taken.window - begin) + widthOf(lineEnd);
-    } else if (before.last != nullptr) {
-      tail.lineStart = (before.last - begin) + 1;
+    } else if (earlier.last != nullptr) {
+      tail.lineStart = (earlier.last - begin) + 1;
     }
   }
   return handOver(c, tail, taken.window != nullptr, start, out, static_cast<size_t>(o - out), max,
