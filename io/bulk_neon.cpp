@@ -4,6 +4,7 @@
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_NEON
+#include <arm_acle.h>
 #include <arm_neon.h>
 
 #include <array>
@@ -80,6 +81,15 @@ struct Simd {
     const uint8x16_t firstSix = {16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     return vgetq_lane_u64(vreinterpretq_u64_u8(vandq_u8(a, firstSix)), 0) != 0;
   }
+  // The mask bit-reversed once, so that each place is one count of leading zeros (64 once
+  // none is left), and its bit is cleared by a shift of the top bit.
+  IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return __rbitll(ends); }
+  IO_SIMD_INLINE unsigned nextEnd(uint64_t& walk) {
+    const auto e = static_cast<unsigned>(std::countl_zero(walk));
+    walk &= ~((uint64_t{1} << 63) >> (e & 63));
+    return e;
+  }
+
   IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
     const uint8x16_t kept = vandq_u8(load(from), vld1q_u8(keep));
     vst1q_u8(lane, kept);

@@ -83,6 +83,15 @@ struct Simd {
   IO_SIMD_INLINE bool tooLong(Lane a) {
     return _mm_testz_si128(a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
   }
+  // The lowest bit by its count of trailing zeros, with bit 63 set so that it is one
+  // instruction on every processor and 63 once none is left.
+  IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return ends; }
+  IO_SIMD_INLINE unsigned nextEnd(uint64_t& walk) {
+    const auto e = static_cast<unsigned>(__builtin_ctzll(walk | uint64_t{1} << 63));
+    walk &= walk - 1;
+    return e;
+  }
+
   IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
     const __m128i kept = _mm_and_si128(load(from), mask);

@@ -9,6 +9,10 @@
 //   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p, and
 //   Simd::lineEndCount(from, to) how many '\n' there are in the whole windows from `from`
 //                          up to `to`
+//   Simd::walk(ends), Simd::nextEnd(walk)
+//                          the places of a mask's bits, lowest first: the mask in the order
+//                          that nextEnd takes, then the next place, taken off; once none is
+//                          left, 63 or 64 (the window's last byte or its end)
 //   Simd::lane(q, keep, l) the 16 bytes at q, and-ed with the 16 at keep, stored at l; also
 //                          returned, as a Simd::Lane
 //   Simd::longer(a, b)     lanes merged (a Simd::Lane), and Simd::tooLong(a): whether one of
@@ -50,20 +54,18 @@ alignas(16) constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTabl
 constexpr unsigned kLanes = kChunk + 8;
 static_assert(Simd::kGroup <= 8 && kChunk % Simd::kGroup == 0);
 
-// The next number of a window into its lane: the 16 bytes that end before the lowest of
-// `ends` (the whitespace after it), with those up to `before` (the end before it: whitespace,
-// then only the number's own digits follow) cleared. Once the window's numbers are gathered,
-// further calls take the window's last byte for an end (the count of trailing zeros of
-// ends with bit 63 set, a single instruction on every processor): the lanes they fill hold
-// what follows the last end, and are never converted, as the next window's numbers or the
-// chunk's last number take their place.
-IO_WINDOWS_INLINE typename Simd::Lane gather(const char* p, uint64_t& ends, int64_t& before,
+// The next number of a window into its lane: the 16 bytes that end before the next of the
+// ends on the walk (the whitespace after it), with those up to `before` (the end before it:
+// whitespace, then only the number's own digits follow) cleared. Once the window's numbers
+// are gathered, further calls take the window's last byte or its end for an end: the lanes
+// they fill hold what follows the last number, and are never converted, as the next window's
+// numbers or the chunk's last number take their place.
+IO_WINDOWS_INLINE typename Simd::Lane gather(const char* p, uint64_t& walk, int64_t& before,
                                              unsigned char* lane) {
-  const auto e = static_cast<int64_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
+  const auto e = static_cast<int64_t>(Simd::nextEnd(walk));
   const int64_t d = e - before;
   assert(d >= 0 && d <= kFarthest);
   before = e;
-  ends &= ends - 1;
   return Simd::lane(p + e - 16, kKeep.data() + d, lane);
 }
 
@@ -117,11 +119,12 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   const Mark gathered{p, ends};
   int64_t before = s.before;
   const int64_t nextBefore = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
-  typename Simd::Lane seen = gather(p, ends, before, lane);
-  for (unsigned k = 1; k < first; ++k) seen = Simd::merge(seen, gather(p, ends, before, lane + 16 * k));
+  uint64_t walk = Simd::walk(ends);
+  typename Simd::Lane seen = gather(p, walk, before, lane);
+  for (unsigned k = 1; k < first; ++k) seen = Simd::merge(seen, gather(p, walk, before, lane + 16 * k));
   for (unsigned k = first; k < n; k += 4) {
     for (unsigned j = 0; j < 4; ++j) {
-      seen = Simd::merge(seen, gather(p, ends, before, lane + 16 * (k + j)));
+      seen = Simd::merge(seen, gather(p, walk, before, lane + 16 * (k + j)));
     }
   }
   if (Simd::tooLong(seen)) return -1;
@@ -147,7 +150,7 @@ IO_WINDOWS_INLINE bool windows(Windows& s, const char* stop, unsigned char*& lan
 }
 
 // The windows of a chunk, with `first` lanes filled a window as the last chunk's windows had
-// numbers (one more than their mean).
+// numbers (their mean, rounded up).
 IO_WINDOWS_INLINE bool chunkWindows(unsigned perWindow, Windows& s, const char* stop,
                                     unsigned char*& lane, const unsigned char* laneEnd) {
   switch (perWindow) {
@@ -242,7 +245,8 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   Windows at{start, 0, 0, taken};  // (the byte at c.p ends a token)
   // Whole windows end before windowsEnd.
   const char* const windowsEnd = start + (end - start) / 64 * 64;
-  // Lanes a window fills whatever its count: the numbers a window of the chunk before, and one.
+  // Lanes a window fills whatever its count: the mean count of the chunk before's windows,
+  // rounded up.
   unsigned perWindow = 8;
 
   alignas(32) unsigned char lanes[kLanes * 16];
@@ -257,7 +261,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     if (most >= 32) plain = chunkWindows(perWindow, at, windowsEnd, lane, lanes + 16 * most);
     auto m = static_cast<unsigned>(lane - lanes) / 16;
     const auto passed = static_cast<unsigned>((at.p - from) / 64);
-    if (passed > 0) perWindow = (m + passed / 2) / passed + 1;
+    if (passed > 0) perWindow = (m + passed - 1) / passed;
     if (!plain || at.p == windowsEnd) {
       stop = true;
     } else if (most < kChunk) {
