@@ -523,9 +523,10 @@ class Kernels:
             return f"the {k} build: {self.absent[k]}"
         return None
 
-    def bulk_name(self, k, shape=0):
+    @staticmethod
+    def bulk_name(k, shape=0):
         """micro_bench's BM_bulk of kernel k."""
-        return f"BM_bulk/{shape}/{self.names.index(k)}"
+        return f"BM_bulk/{shape}/{k}"
 
 
 def prepare_kernels(b, root):
@@ -823,9 +824,7 @@ def portable_targets(t, kn, rates):
         for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
             text = (f"the portable kernel no slower than reading token by token, {digits}-digit "
                     f"numbers, {label}")
-            got = None
-            if "portable" in kn.names:
-                got = rates.get(f"BM_readInt32s/{digits}/{kn.names.index('portable')}/{sep}")
+            got = rates.get(f"BM_readInt32s/{digits}/portable/{sep}")
             alone = rates.get(f"BM_readInt32/{digits}/{sep}")
             if got is None or alone is None:
                 t.skip(text, kn.missing("portable") or "micro_bench reports no figure here")
