@@ -111,7 +111,7 @@ void BM_readInt32(benchmark::State& state) {
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
 // The same tokens read in bulk, in batches of kBatch, by one kernel, as the programs read
-// them; registered by main for each kernel, the separators the argument.
+// them; the separators are the argument.
 void BM_readInt32s(benchmark::State& state, int digits, const io::kernel::Kernel* kernel) {
   if (!kernel->runs()) {
     state.SkipWithError("the kernel does not run here");
@@ -139,6 +139,19 @@ void BM_readInt32s(benchmark::State& state, int digits, const io::kernel::Kernel
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
+// The kernels' benchmarks are named by kernel ("BM_readInt32s/7/avx2/0", "BM_bulk/0/avx2"),
+// so that a name means the same kernel in every build, whatever else its table holds; they
+// are registered at static initialisation, as BENCHMARK registers the others.
+[[maybe_unused]] const bool kReadInt32sRegistered = [] {
+  for (const int digits : {7, 10}) {
+    for (const io::kernel::Kernel& k : io::kernel::all()) {
+      const std::string name = "BM_readInt32s/" + std::to_string(digits) + "/" + k.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_readInt32s, digits, &k)->DenseRange(0, 2);
+    }
+  }
+  return true;
+}();
+
 // Inputs of kTokens numbers for the bulk kernels: 0 numbers below 2^31 (mostly nine and ten
 // digits), sixteen a line; 1 numbers in 1..2^20, one a line.
 std::string bulkInput(int64_t shape) {
@@ -158,7 +171,7 @@ std::string bulkInput(int64_t shape) {
 
 // The input of bulkInput(shape) read from memory by one kernel in batches of kBatch, as the
 // reader calls it; a token a kernel leaves (near the block's end) is skipped by a scalar step.
-// Reports the time per number; registered by main for each kernel.
+// Reports the time per number.
 void BM_bulk(benchmark::State& state, int64_t shape, const io::kernel::Kernel* kernel) {
   state.SetLabel(shape == 0 ? "(a)" : "(b)");
   if (!kernel->runs()) {
@@ -193,6 +206,16 @@ void BM_bulk(benchmark::State& state, int64_t shape, const io::kernel::Kernel* k
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
+
+[[maybe_unused]] const bool kBulkRegistered = [] {
+  for (const int64_t shape : {0, 1}) {
+    for (const io::kernel::Kernel& k : io::kernel::all()) {
+      const std::string name = "BM_bulk/" + std::to_string(shape) + "/" + k.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_bulk, shape, &k);
+    }
+  }
+  return true;
+}();
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).
@@ -335,27 +358,9 @@ void BM_onePass(benchmark::State& state) {
 BENCHMARK(BM_onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 #endif
 
-// The kernels' benchmarks, named by kernel ("BM_readInt32s/7/avx2/0", "BM_bulk/0/avx2"), so
-// that a name means the same kernel in every build, whatever else its table holds.
-void registerKernelBenchmarks() {
-  for (const int digits : {7, 10}) {
-    for (const io::kernel::Kernel& k : io::kernel::all()) {
-      const std::string name = "BM_readInt32s/" + std::to_string(digits) + "/" + k.name;
-      benchmark::RegisterBenchmark(name.c_str(), BM_readInt32s, digits, &k)->DenseRange(0, 2);
-    }
-  }
-  for (const int64_t shape : {0, 1}) {
-    for (const io::kernel::Kernel& k : io::kernel::all()) {
-      const std::string name = "BM_bulk/" + std::to_string(shape) + "/" + k.name;
-      benchmark::RegisterBenchmark(name.c_str(), BM_bulk, shape, &k);
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerKernelBenchmarks();
   benchmark::Initialize(&argc, argv);
   const io::kernel::Kernel* chosen = io::kernel::chosen();
   benchmark::AddCustomContext("kernel", chosen != nullptr ? chosen->name : "none");
