@@ -26,11 +26,6 @@ namespace {
 constexpr size_t kTokens = size_t{1} << 20;
 constexpr size_t kBatch = 4096;  // queries the isosceles driver takes at a time
 
-// The places of the build's kernels in io::kernel::all(), the argument that names a kernel.
-std::vector<int64_t> kernelPlaces() {
-  return benchmark::CreateDenseRange(0, static_cast<int64_t>(io::kernel::all().size()) - 1, 1);
-}
-
 // The names of io::kernel::all() in order, comma-separated: the list the bench driver times.
 std::string kernelNames() {
   std::string names;
@@ -115,21 +110,18 @@ void BM_readInt32(benchmark::State& state) {
 }
 BENCHMARK(BM_readInt32)->ArgsProduct({{7, 10}, {0, 1, 2}});
 
-// The same tokens read in bulk, in batches of kBatch, by a kernel (its place in
-// io::kernel::all(), named in the label), as the programs read them.
-void BM_readInt32s(benchmark::State& state) {
-  const auto digits = static_cast<int>(state.range(0));
-  const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
-  state.SetLabel(kernel.name);
-  if (!kernel.runs()) {
+// The same tokens read in bulk, in batches of kBatch, by one kernel, as the programs read
+// them; the separators are the argument.
+void BM_readInt32s(benchmark::State& state, int digits, const io::kernel::Kernel* kernel) {
+  if (!kernel->runs()) {
     state.SkipWithError("the kernel does not run here");
     return;
   }
-  std::string bytes = randomTokens(digits, state.range(2));  // fmemopen takes a writable buffer
+  std::string bytes = randomTokens(digits, state.range(0));  // fmemopen takes a writable buffer
   std::vector<int32_t> x(kBatch);
   for (auto _ : state) {
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
-    io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, &kernel);
+    io::Reader in(f, "bench.in", io::Reader::kDefaultBlock, kernel);
     int64_t total = 0;
     for (size_t k = 0; k < kTokens;) {
       size_t got = in.readInt32s(x.data(), kBatch, 0, INT32_MAX);
@@ -146,7 +138,19 @@ void BM_readInt32s(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_readInt32s)->ArgsProduct({{7, 10}, kernelPlaces(), {0, 1, 2}});
+
+// The kernels' benchmarks are named by kernel ("BM_readInt32s/7/avx2/0", "BM_bulk/0/avx2"),
+// so that a name means the same kernel in every build, whatever else its table holds; they
+// are registered at static initialisation, as BENCHMARK registers the others.
+[[maybe_unused]] const bool kReadInt32sRegistered = [] {
+  for (const int digits : {7, 10}) {
+    for (const io::kernel::Kernel& k : io::kernel::all()) {
+      const std::string name = "BM_readInt32s/" + std::to_string(digits) + "/" + k.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_readInt32s, digits, &k)->DenseRange(0, 2);
+    }
+  }
+  return true;
+}();
 
 // Inputs of kTokens numbers for the bulk kernels: 0 numbers below 2^31 (mostly nine and ten
 // digits), sixteen a line; 1 numbers in 1..2^20, one a line.
@@ -165,14 +169,12 @@ std::string bulkInput(int64_t shape) {
   return bytes;
 }
 
-// The input of bulkInput(shape) read from memory by a kernel (its place in
-// io::kernel::all(), named in the label) in batches of kBatch, as the reader calls it; a token a
-// kernel leaves (near the block's end) is skipped by a scalar step. Reports the time per number.
-void BM_bulk(benchmark::State& state) {
-  const int64_t shape = state.range(0);
-  const io::kernel::Kernel& kernel = io::kernel::all()[static_cast<size_t>(state.range(1))];
-  state.SetLabel(std::string(shape == 0 ? "(a) " : "(b) ") + kernel.name);
-  if (!kernel.runs()) {
+// The input of bulkInput(shape) read from memory by one kernel in batches of kBatch, as the
+// reader calls it; a token a kernel leaves (near the block's end) is skipped by a scalar step.
+// Reports the time per number.
+void BM_bulk(benchmark::State& state, int64_t shape, const io::kernel::Kernel* kernel) {
+  state.SetLabel(shape == 0 ? "(a)" : "(b)");
+  if (!kernel->runs()) {
     state.SkipWithError("this processor does not run the kernel");
     return;
   }
@@ -184,7 +186,7 @@ void BM_bulk(benchmark::State& state) {
     io::bulk::Cursor c{bytes.data(), bytes.data(), bytes.data() + bytes.size(), 1, 0, {0, 0}};
     size_t numbers = 0;
     while (c.p < c.end) {
-      const size_t got = kernel.read(c, x.data(), x.size(), lo, hi);
+      const size_t got = kernel->read(c, x.data(), x.size(), lo, hi);
       benchmark::DoNotOptimize(x.data());
       benchmark::ClobberMemory();
       numbers += got;
@@ -204,7 +206,16 @@ void BM_bulk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_bulk)->ArgsProduct({{0, 1}, kernelPlaces()});
+
+[[maybe_unused]] const bool kBulkRegistered = [] {
+  for (const int64_t shape : {0, 1}) {
+    for (const io::kernel::Kernel& k : io::kernel::all()) {
+      const std::string name = "BM_bulk/" + std::to_string(shape) + "/" + k.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_bulk, shape, &k);
+    }
+  }
+  return true;
+}();
 
 // Formats kTokens answers of about 12 digits, each with its line end, into /dev/null: as
 // isosceles writes them (putLine, values a small step apart) and as any number (putInt64).

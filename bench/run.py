@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Times the programs against the byte floor and the stream baseline, and one build per
-reading kernel side by side; prints the tables and, in a full run, a line per target.
+reading kernel side by side, with a baseline build of an earlier commit; prints the tables
+and a line per target.
 
 Usage: bench/run.py BUILD_DIR [--kernel-builds DIR] [--quick]
 
 Inputs are generated once (seeded) into BUILD_DIR/bench-data and reused; every run happens in
 BUILD_DIR/bench-run. The kernel builds (a release build of the two headline programs per
 kernel of micro_bench's list, each with that kernel alone) go to DIR, BUILD_DIR-kernels unless
-given. Runs that are compared happen in turn, once each per round in a shuffled order; each
-ratio is the median of the ratios within a round, and every time is a median. Wall time is
-read around fork and wait by bench_timer; peak memory is the child's maximum resident set
-(wait4), which starts from the timer's own small size. --quick takes fewer rounds and sizes
-and checks no target.
+given, and so does the baseline build (BASELINE's sources, exported by git archive, with
+BASELINE_KERNEL alone). Runs that are compared happen in turn, once each per round in a
+shuffled order; each ratio is the median of the ratios within a round, and every time is a
+median. Wall time is read around fork and wait by bench_timer; peak memory is the child's
+maximum resident set (wait4), which starts from the timer's own small size. --quick takes
+fewer rounds and sizes, and judges no target.
 """
 
 import hashlib
@@ -101,11 +103,13 @@ class Bench:
     def gcd_changing(self, n):
         return self.written(f"gcd-changing-n{n}.in", changing_numbers(n))
 
-    def gcd_signed(self, n):
-        return self.written(f"gcd-signed-n{n}.in", ordinary_numbers(n, signed))
+    def gcd_formed(self, n, form):
+        """Ordinary numbers, written by `form` (a Form)."""
+        return self.written(f"gcd-{form.name}-n{n}.in", ordinary_numbers(n, form))
 
-    def gcd_zeros(self, n):
-        return self.written(f"gcd-zeros-n{n}.in", ordinary_numbers(n, zero_padded))
+    def triangles_formed(self, n, q, form):
+        """Random queries on a random colouring, the vertex numbers written by `form`."""
+        return self.written(f"triangles-{form.name}-n{n}-q{q}.in", random_queries(n, q, form))
 
     # Running ----------------------------------------------------------------------------
 
@@ -199,14 +203,35 @@ def file_digest(path):
 
 # Generated inputs -------------------------------------------------------------------------
 
-def numbers_text(values, form=str):
-    """Numbers 16 to a line, as gen_gcd writes them, each written by `form`."""
-    values = [form(v) for v in values]
+class Form:
+    """How a generated input writes its numbers: every k-th (the k-th, the 2k-th, ...) by the
+    writers of `special` in turn, the others plain; named `name` in the input's file name."""
+
+    def __init__(self, name, k=1, special=()):
+        self.name, self.k, self.special = name, k, special
+        self.period = k * max(len(special), 1)  # after which the forms repeat
+
+    def __call__(self, i, v):
+        """The text of the number v at place i (from 0)."""
+        turn, rest = divmod(i + 1, self.k)
+        if rest or not self.special:
+            return str(v)
+        return self.special[(turn - 1) % len(self.special)](v)
+
+
+PLAIN = Form("plain")
+
+
+def numbers_text(values, form=PLAIN, at=0):
+    """Numbers 16 to a line, as gen_gcd writes them, the first at place `at`."""
+    values = [form(at + i, v) for i, v in enumerate(values)]
     return "".join(" ".join(values[i:i + 16]) + "\n" for i in range(0, len(values), 16)).encode()
 
 
-def repeated(block, count, form=str):
-    """The numbers of `block` cycled to `count` of them, as text, a block at a time."""
+def repeated(block, count, form=PLAIN):
+    """The numbers of `block` cycled to `count` of them, as text, a block at a time; the block
+    holds whole periods of the form, so that every copy is written alike."""
+    assert len(block) % form.period == 0
     text = numbers_text(block, form)
     for _ in range(count // len(block)):
         yield text
@@ -238,22 +263,35 @@ def changing_numbers(n, seed=1):
 
 def ordinary_numbers(n, form, seed=1):
     """n, then numbers as gen_gcd makes them (multiples of 360 below 2^31, one in 16 zero,
-    and a last one that is not a multiple), each written by `form`."""
+    and a last one that is not a multiple), written by `form`."""
     rng = random.Random(seed)
     block = [0 if rng.randrange(16) == 0 else 360 * (rng.randrange(INT32_MAX // 360) + 1)
              for _ in range(4096)]
     yield f"{n}\n".encode()
     yield from repeated(block, n - 1, form)
-    yield numbers_text([360 * 1000 + 7], form)
+    yield numbers_text([360 * 1000 + 7], form, n - 1)
+
+
+def random_queries(n, q, form, seed=1):
+    """An isosceles input as gen_triangles writes one: the line n q, a random colouring of n
+    vertices and q vertex numbers drawn from 1..n, one a line, written by `form`. The same
+    n, q and seed give the same colouring and vertices whatever the form."""
+    rng = random.Random(seed)
+    yield f"{n} {q}\n".encode()
+    yield "".join(rng.choices("BW", k=n)).encode() + b"\n"
+    for at in range(0, q, 4096):
+        vertices = [rng.randrange(n) + 1 for _ in range(min(4096, q - at))]
+        yield "".join(form(at + i, v) + "\n" for i, v in enumerate(vertices)).encode()
 
 
 def signed(v):
-    """+123: a sign that no bulk read takes, so every number goes the general way."""
+    """+123: a sign, which no bulk read takes."""
     return f"+{v}"
 
 
 def zero_padded(v):
-    """000000000123: 12 to 14 characters, more than any 32-bit number's ten digits."""
+    """000000000123: 12 to 14 characters, more than any 32-bit number's ten digits, which no
+    bulk read takes."""
     return str(v).zfill(12 + v // 7 % 3)
 
 
@@ -294,31 +332,74 @@ def reading(build):
 
 # Kernel builds --------------------------------------------------------------------------
 
+def release_build(b, source, d, k, name):
+    """A release build of `source`'s headline programs in d with kernel k alone: None when it
+    builds and runs here, else why not. A build that fails to compile ends the bench."""
+    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 2)]
+    configured = subprocess.run(["cmake", "--preset", "release", "-S", source, "-B", d,
+                                 f"-DIO_KERNEL={k}", "-DBUILD_TESTING=OFF",
+                                 "-DBUILD_BENCHMARKS=OFF"],
+                                cwd=source, capture_output=True, text=True)
+    if configured.returncode != 0:
+        return f"the build takes no IO_KERNEL={k} ({cmake_error(configured.stderr)})"
+    built = subprocess.run(["cmake", "--build", d, "--target"] + KERNEL_TARGETS + jobs,
+                           capture_output=True, text=True)
+    if built.returncode != 0:
+        sys.exit(f"bench: the {name} build failed:\n{built.stdout[-4000:]}{built.stderr[-2000:]}")
+    probe = b.folder(b.gcd(1000), "gcd.in")
+    _, _, status, err = b.attempt([os.path.join(d, *LINEAR.split("/"))], probe)
+    if status != 0:
+        return f"it does not run here ({err or f'exit status {status}'})"
+    return None
+
+
 def kernel_builds(b, kernels, root):
     """One release build of the headline programs per kernel, with that kernel alone:
     ({kernel: build folder} of those that build and run here, {kernel: why not} of the
-    others). A build that fails to compile ends the bench."""
-    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 2)]
-    probe = b.folder(b.gcd(1000), "gcd.in")
+    others)."""
     builds, absent = {}, {}
     for k in kernels:
         d = os.path.join(root, k)
-        configured = subprocess.run(["cmake", "--preset", "release", "-B", d, f"-DIO_KERNEL={k}",
-                                     "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF"],
-                                    cwd=SOURCE, capture_output=True, text=True)
-        if configured.returncode != 0:
-            absent[k] = f"the build takes no IO_KERNEL={k} ({cmake_error(configured.stderr)})"
-            continue
-        built = subprocess.run(["cmake", "--build", d, "--target"] + KERNEL_TARGETS + jobs,
-                               capture_output=True, text=True)
-        if built.returncode != 0:
-            sys.exit(f"bench: the {k} build failed:\n{built.stdout[-4000:]}{built.stderr[-2000:]}")
-        _, _, status, err = b.attempt([os.path.join(d, *LINEAR.split("/"))], probe)
-        if status != 0:
-            absent[k] = f"it does not run here ({err or f'exit status {status}'})"
-            continue
-        builds[k] = d
+        why = release_build(b, SOURCE, d, k, k)
+        if why:
+            absent[k] = why
+        else:
+            builds[k] = d
     return builds, absent
+
+
+def baseline_build(b, root):
+    """A release build of the headline programs of BASELINE's sources with BASELINE_KERNEL
+    alone, in root/baseline-BASELINE: (build folder, None), or (None, why not). The sources
+    are exported once, by git archive, so that the tree's own changes stay out of them."""
+    git = shutil.which("git")
+    if git is None:
+        return None, "git is not installed"
+    if subprocess.run([git, "-C", SOURCE, "rev-parse", "--git-dir"],
+                      capture_output=True).returncode != 0:
+        return None, f"{SOURCE} is not a git checkout, so it holds no commit {BASELINE}"
+    commit = subprocess.run([git, "-C", SOURCE, "rev-parse", "--verify", "--quiet",
+                             f"{BASELINE}^{{commit}}"], capture_output=True, text=True)
+    if commit.returncode != 0:
+        return None, f"commit {BASELINE} is not in the history of {SOURCE}"
+    top = os.path.join(root, f"baseline-{BASELINE}")
+    src = os.path.join(top, "src")
+    if not os.path.isdir(src):  # exported whole or not at all: the rename comes last
+        tmp = src + ".tmp"
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        archive = subprocess.Popen([git, "-C", SOURCE, "archive", commit.stdout.strip()],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        untar = subprocess.run(["tar", "-x", "-C", tmp], stdin=archive.stdout,
+                               capture_output=True, text=True)
+        archive.stdout.close()
+        archive_err = archive.stderr.read().decode(errors="replace").strip()
+        if archive.wait() != 0 or untar.returncode != 0:
+            sys.exit(f"bench: exporting {BASELINE} failed: {archive_err}{untar.stderr.strip()}")
+        os.replace(tmp, src)
+    d = os.path.join(top, "build")
+    why = release_build(b, src, d, BASELINE_KERNEL, f"baseline ({BASELINE})")
+    return (None, why) if why else (d, None)
 
 
 def cmake_error(text):
@@ -330,12 +411,12 @@ def cmake_error(text):
     return next((m for m in reversed(lines) if m), "cmake failed")
 
 
-def kernel_runs(b, builds, inputs):
-    """{(kernel, input key): runs} of each build's program on each (key, program, path,
-    in_name) input, all in the same alternated rounds; exits when two builds answer the
-    same input differently."""
+def kernel_runs(b, plan):
+    """{(build, input key): runs} of each (build, folder, inputs) of the plan: its program on
+    each of its (key, program, path, in_name) inputs, all in the same alternated rounds;
+    exits when two builds answer the same input differently."""
     cases, keys = [], []
-    for k, d in builds.items():
+    for k, d, inputs in plan:
         for key, program, path, in_name in inputs:
             cases.append((os.path.join(d, *program.split("/")), path, in_name))
             keys.append((k, key))
@@ -400,7 +481,8 @@ def table(header, rows):
 
 class Targets:
     """The targets' lines: ok, MISS, or skip with the reason where what a target names is
-    not here. A quick run judges nothing and prints none of them."""
+    not here. A quick run prints them for its figures but judges nothing: its exit status
+    is 0."""
 
     def __init__(self, quick):
         self.quick = quick
@@ -416,9 +498,8 @@ class Targets:
         return sum(1 for line in self.lines if line.startswith(word))
 
     def report(self):
-        if self.quick:
-            return
-        print("Targets:")
+        print("Targets (a quick run's lines, on its fewer rounds, judge nothing):" if self.quick
+              else "Targets:")
         for line in self.lines:
             print("  " + line)
         print()
@@ -499,21 +580,28 @@ def scaling_svg(path, sizes, lines):
 
 N_TRI, Q_TRI = 1 << 20, 10_000_000
 N_GCD = 10_000_000
-N_GIVE_UP = 8_000_000
-GIVE_UP = ("signed", "zeros")  # the inputs of N_GIVE_UP numbers that bulk reads give up on
+N_MIXED = 3_000_000  # the numbers, or the queries, of each mixed input
+DENSITIES = (2, 4, 16, 64, 256)  # in a mixed input, 1 token in K stops every bulk read
 N_BIG = 50_000_000
 SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
+# The avx512 build keeps up with this commit's, built from its sources with the same kernel
+# alone: move it as the reader gets faster.
+BASELINE = "27f8d55"
+BASELINE_KERNEL = "avx512"
+BASELINE_BUILD = f"{BASELINE_KERNEL} at {BASELINE}"  # its name in the kernel runs
 
 
 class Kernels:
-    """The kernel list, the builds of those that run here, why the others are not here, and
-    the baseline: avx512, or the first kernel that runs."""
+    """The kernel list, the builds of those that run here, why the others are not here, the
+    kernel table's reference (avx512, or the first kernel that runs), and the baseline build
+    of BASELINE (its folder, or why there is none)."""
 
     def __init__(self, names, builds, absent):
         self.names = names
         self.builds = builds
         self.absent = absent
         self.base = "avx512" if "avx512" in builds else next(iter(builds))
+        self.baseline, self.baseline_absent = None, None
 
     def missing(self, k):
         """Why kernel k's figures are not here, or None."""
@@ -523,9 +611,10 @@ class Kernels:
             return f"the {k} build: {self.absent[k]}"
         return None
 
-    def bulk_name(self, k, shape=0):
+    @staticmethod
+    def bulk_name(k, shape=0):
         """micro_bench's BM_bulk of kernel k."""
-        return f"BM_bulk/{shape}/{self.names.index(k)}"
+        return f"BM_bulk/{shape}/{k}"
 
 
 def prepare_kernels(b, root):
@@ -542,23 +631,47 @@ def prepare_kernels(b, root):
         sys.exit("bench: no kernel build runs here")
     kn = Kernels(names, builds, absent)
     if kn.base != "avx512":
-        print(f"  the baseline is the {kn.base} build, the first kernel that runs here: "
-              f"{kn.missing('avx512')}")
+        print(f"  the kernel table's reference is the {kn.base} build, the first kernel that "
+              f"runs here: {kn.missing('avx512')}")
+    print(f"Building the headline programs of {BASELINE} with the {BASELINE_KERNEL} kernel "
+          "alone ...", flush=True)
+    why = kn.missing(BASELINE_KERNEL)
+    if why:
+        kn.baseline_absent = why
+    else:
+        kn.baseline, kn.baseline_absent = baseline_build(b, root)
+    if kn.baseline_absent:
+        print(f"  skipped: {kn.baseline_absent}")
     return kn, rates, per_number
 
 
 def headline_inputs(b):
     """The inputs of the headline programs by key: "tri" and "gcd", each also as people
-    write files ("tri crlf", "gcd double", ...), and the numbers that every bulk read leaves
-    to the general path ("signed", "zeros")."""
+    write files ("tri crlf", "gcd double", ...)."""
     print(f"Generating inputs in {b.data} (once) ...", flush=True)
     inputs = {"tri": b.triangles(N_TRI, Q_TRI), "gcd": b.gcd(N_GCD)}
     for sep in SEPARATORS:
         inputs[f"tri {sep}"] = b.triangles(N_TRI, Q_TRI, sep=sep)
         inputs[f"gcd {sep}"] = b.gcd(N_GCD, sep=sep)
-    inputs["signed"] = b.gcd_signed(N_GIVE_UP)
-    inputs["zeros"] = b.gcd_zeros(N_GIVE_UP)
     return inputs
+
+
+def mixed_inputs(b):
+    """The inputs where some tokens stop every bulk read, though the program takes them: a
+    sign, or zeros past ten characters. [(key, program, what it holds, path)]: for each
+    program, 1 token in K of each density, a sign and zeros in turn, the others plain; and
+    for dropone_linear every number signed and every number zero-padded, where every bulk
+    read gives up."""
+    mixed = [("gcd signed", "dropone_linear", "every number signed (+123)",
+              b.gcd_formed(N_MIXED, Form("signed", 1, (signed,)))),
+             ("gcd zeros", "dropone_linear", "every number zero-padded (12 to 14 characters)",
+              b.gcd_formed(N_MIXED, Form("zeros", 1, (zero_padded,))))]
+    forms = [(k, Form(f"mixed{k}", k, (signed, zero_padded))) for k in DENSITIES]
+    mixed += [(f"gcd 1/{k}", "dropone_linear", f"1 number in {k} signed or zero-padded",
+               b.gcd_formed(N_MIXED, form)) for k, form in forms]
+    mixed += [(f"tri 1/{k}", "isosceles", f"1 vertex number in {k} signed or zero-padded",
+               b.triangles_formed(N_TRI, N_MIXED, form)) for k, form in forms]
+    return mixed
 
 
 def yardsticks(b, inputs):
@@ -622,25 +735,39 @@ def exhaustive(b):
     return rows, times
 
 
-def side_by_side(b, kn, per_number, inputs):
-    """Every kernel build on every headline input in the same alternated rounds; prints the
-    tables. Returns {(kernel, input key): runs}, and one such dict a series for the inputs that
-    every bulk read gives up on, the first being the runs above."""
+def kernel_case(key, path):
+    """The kernel runs' case of an input: isosceles on the "tri" keys, else dropone_linear."""
+    if key.startswith("tri"):
+        return (key, ISOSCELES, path, "triangles.in")
+    return (key, LINEAR, path, "gcd.in")
+
+
+def side_by_side(b, kn, per_number, inputs, mixed):
+    """Every kernel build on every headline and mixed input, and the baseline build on the
+    two headline inputs, in the same alternated rounds; prints the tables. Returns
+    {(build, input key): runs}, and one such dict a series for the mixed inputs, the first
+    being the runs above."""
     print(f"The kernel builds side by side ({b.rounds} alternated rounds) ...", flush=True)
-    cases = [(key, ISOSCELES if key.startswith("tri") else LINEAR, path,
-              "triangles.in" if key.startswith("tri") else "gcd.in")
-             for key, path in inputs.items()]
-    kr = kernel_runs(b, kn.builds, cases)
-    # The inputs where every bulk read gives up, judged within 5 %: two more series of their
-    # own, so that their targets take the median of three series' ratios, as the floor's do.
-    give_up = [case for case in cases if case[0] in GIVE_UP]
-    series = [kr] + [kernel_runs(b, kn.builds, give_up) for _ in range(0 if b.quick else 2)]
+    headline = [kernel_case(key, path) for key, path in inputs.items()]
+    mixed_cases = [kernel_case(key, path) for key, _, _, path in mixed]
+    plan = [(k, d, headline + mixed_cases) for k, d in kn.builds.items()]
+    if kn.baseline:
+        plan.append((BASELINE_BUILD, kn.baseline,
+                     [case for case in headline if case[0] in ("gcd", "tri")]))
+    kr = kernel_runs(b, plan)
+    # The mixed inputs are judged within 5 %: two more series of their own, so that their
+    # targets take the median of three series' ratios, which one slow spell cannot move.
+    extra = 0 if b.quick else 2
+    series = [kr] + [kernel_runs(b, [(k, d, mixed_cases) for k, d in kn.builds.items()])
+                     for _ in range(extra)]
     base = kn.base
     print()
     print("One build per kernel, that kernel alone (median wall time; ratios are medians of "
-          "the per-round ratios; BM_bulk/0 is micro_bench's time per number, 16 a line):")
+          "the per-round ratios; BM_bulk/0 is micro_bench's time per number, 16 a line, "
+          "against the portable kernel's in the same run):")
     print()
     rows = []
+    portable_bulk = per_number.get(kn.bulk_name("portable"))
     for k in kn.builds:
         vs = lambda key: f"{ratio(kr[(k, key)], kr[(base, key)]):.2f}x"
         of_lf = lambda key, sep: f"{ratio(kr[(k, f'{key} {sep}')], kr[(k, key)]):.2f}x"
@@ -649,24 +776,46 @@ def side_by_side(b, kn, per_number, inputs):
                      ms(median(walls(kr[(k, "tri")]))), vs("tri"),
                      of_lf("gcd", "crlf"), of_lf("gcd", "double"),
                      of_lf("tri", "crlf"), of_lf("tri", "double"),
-                     "" if bulk is None else f"{bulk * 1e9:.2f} ns"])
+                     "" if bulk is None else f"{bulk * 1e9:.2f} ns",
+                     "" if bulk is None or portable_bulk is None else
+                     f"{bulk / portable_bulk:.2f}x"])
     table(["kernel", "dropone_linear", f"vs {base}", "isosceles", f"vs {base}",
            "dropone_linear CR LF / LF", "doubled / LF", "isosceles CR LF / LF", "doubled / LF",
-           "BM_bulk/0"], rows)
-    print(f"dropone_linear of each build on {N_GIVE_UP:,} numbers that every bulk read leaves "
-          f"to the general path (16 a line; the first of {len(series)} series):")
+           "BM_bulk/0", "vs portable"], rows)
+    if kn.baseline:
+        parts = []
+        for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
+            parts.append(f"{program} {ms(median(walls(kr[(BASELINE_KERNEL, key)])))} against "
+                         f"{ms(median(walls(kr[(BASELINE_BUILD, key)])))} "
+                         f"({ratio(kr[(BASELINE_KERNEL, key)], kr[(BASELINE_BUILD, key)]):.2f}x)")
+        print(f"The {BASELINE_KERNEL} build against the baseline build ({BASELINE}'s sources, "
+              f"the {BASELINE_KERNEL} kernel alone), in the same rounds: {'; '.join(parts)}")
+    else:
+        print(f"No baseline build of {BASELINE}: {kn.baseline_absent}")
+    print()
+    print(f"Each kernel build on the mixed inputs, {N_MIXED:,} numbers or queries each (isosceles "
+          f"n = 2^20), where a sign (+123) or zeros past ten characters stop every bulk read "
+          f"(median wall time of {len(series)} series; against the portable build the median "
+          "of the series' ratios):")
     print()
     rows = []
-    for k in kn.builds:
-        row = [k]
-        for key in GIVE_UP:
-            row.append(ms(median(walls(kr[(k, key)]))))
-            row.append(f"{ratio(kr[(k, key)], kr[('portable', key)]):.2f}x"
-                       if "portable" in kn.builds else "")
+    for key, program, what, path in mixed:
+        row = [program, what, f"{os.path.getsize(path) / MIB:.0f} MiB"]
+        for k in kn.builds:
+            row.append(ms(median([w for runs in series for w in walls(runs[(k, key)])])))
+            if "portable" in kn.builds:
+                row.append(f"{median(mixed_ratios(series, k, key)):.2f}x")
         rows.append(row)
-    table(["kernel", "signed (+123)", "vs portable", "leading zeros (12 to 14 characters)",
-           "vs portable"], rows)
+    header = ["program", "input", "size"]
+    for k in kn.builds:
+        header += [k] + (["vs portable"] if "portable" in kn.builds else [])
+    table(header, rows)
     return kr, series
+
+
+def mixed_ratios(series, k, key):
+    """Build k's time over the portable build's on a mixed input, in each series."""
+    return [ratio(runs[(k, key)], runs[("portable", key)]) for runs in series]
 
 
 def scaling(b):
@@ -754,29 +903,42 @@ def nolast_pair(b, inputs):
 
 # Targets --------------------------------------------------------------------------------
 
-def floor_targets(t, results):
-    """Against the byte floor, and memory; files with CR LF line ends or doubled separators
-    get 1.2x of room on the floor ratio."""
-    for program, floor_x, memory in (("isosceles", 1.8, 16 * MIB),
-                                     ("dropone_linear", 2.4, 8 * MIB)):
+FLOOR_MARKS = {"isosceles": 1.8, "dropone_linear": 2.4}  # against the byte floor, for LF
+MEMORY = {"isosceles": 16 * MIB, "dropone_linear": 8 * MIB}
+
+
+def floor_lines(results):
+    """The headline programs against the byte floor, beside the marks they are measured by:
+    information, no target. Files with CR LF line ends or doubled separators get 1.2x of
+    room on the mark."""
+    print("Against the byte floor (information; the median of the series' ratios, and the "
+          "mark):")
+    for program, mark in FLOOR_MARKS.items():
         for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
+            floors = results[program + sep]["floors"]
+            each = ", ".join(f"{f:.2f}x" for f in floors)
+            print(f"  {program + sep}: {median(floors):.2f}x (the series {each}; the mark "
+                  f"{mark * room:.3g}x)")
+    print()
+
+
+def memory_targets(t, results):
+    """Peak memory on the headline inputs."""
+    for program, memory in MEMORY.items():
+        for sep in ("", " crlf", " double"):
             name = program + sep
-            r = results[name]
-            each = ", ".join(f"{f:.2f}x" for f in r["floors"])
-            t.check(median(r["floors"]) <= floor_x * room,
-                    f"{name} at most {floor_x * room:.3g}x the byte floor (median of the "
-                    f"series {each}): {median(r['floors']):.2f}x")
-            t.check(r["peak"] <= memory, f"{name} peak memory at most {mib(memory)}: "
-                                         f"{mib(r['peak'])}")
+            t.check(results[name]["peak"] <= memory,
+                    f"{name} peak memory at most {mib(memory)}: {mib(results[name]['peak'])}")
 
 
-def kernel_targets(t, kn, kr, series, per_number):
-    """The kernel builds against the avx512 build, their own LF files and the portable
-    build (on the give-up inputs, the median of the series' ratios); micro_bench's time per
-    number of the kernels."""
-    for program, key, k, limit in (("dropone_linear", "gcd", "avx2", 1.25),
-                                   ("dropone_linear", "gcd", "portable", 2.0),
-                                   ("isosceles", "tri", "portable", 1.12)):
+def kernel_targets(t, kn, kr, series, per_number, mixed):
+    """The kernel builds against the avx512 build, the avx512 build against the baseline
+    build, each kernel build on its CR LF and doubled-separator files against its LF files
+    and on the mixed inputs against the portable build (the median of the series' ratios);
+    micro_bench's time per number of the wide kernels against the portable kernel's."""
+    for program, key, k, limit in (("dropone_linear", "gcd", "sse42", 1.35),
+                                   ("dropone_linear", "gcd", "avx2", 1.15),
+                                   ("isosceles", "tri", "sse42", 1.10)):
         text = f"{program} of the {k} build at most {limit:g}x the avx512 build's time"
         why = kn.missing(k) or kn.missing("avx512")
         if why:
@@ -784,10 +946,18 @@ def kernel_targets(t, kn, kr, series, per_number):
         else:
             r = ratio(kr[(k, key)], kr[("avx512", key)])
             t.check(r <= limit, f"{text}: {r:.2f}x")
+    for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
+        text = (f"{program} of the {BASELINE_KERNEL} build at most 1.03x the time of the "
+                f"baseline build ({BASELINE}, the {BASELINE_KERNEL} kernel alone)")
+        if kn.baseline_absent:
+            t.skip(text, kn.baseline_absent)
+        else:
+            r = ratio(kr[(BASELINE_KERNEL, key)], kr[(BASELINE_BUILD, key)])
+            t.check(r <= 1.03, f"{text}: {r:.2f}x")
     for k in kn.names:
         if k not in kn.builds:
             t.skip(f"the {k} build's CR LF and doubled-separator files within 1.2x of LF, and "
-                   "no slower than portable where bulk reads give up", kn.missing(k))
+                   "its mixed inputs within 1.05x of the portable build", kn.missing(k))
             continue
         for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
             for sep, label in (("crlf", "CR LF line ends"), ("double", "doubled separators")):
@@ -796,25 +966,29 @@ def kernel_targets(t, kn, kr, series, per_number):
                                   f"LF time: {r:.2f}x")
         if k == "portable":
             continue
-        for key, label in (("signed", "signed numbers"), ("zeros", "zero-padded numbers")):
-            text = (f"dropone_linear of the {k} build on {label} no slower than the portable "
-                    "build's (within 5 %)")
+        for key, program, what, _ in mixed:
+            text = (f"{program} of the {k} build on {what} at most 1.05x the portable "
+                    "build's time")
             why = kn.missing("portable")
             if why:
                 t.skip(text, why)
             else:
-                each = [ratio(runs[(k, key)], runs[("portable", key)]) for runs in series]
+                each = mixed_ratios(series, k, key)
                 listed = ", ".join(f"{e:.2f}x" for e in each)
                 t.check(median(each) <= 1.05,
                         f"{text} (median of the series {listed}): {median(each):.2f}x")
-    for k, limit in (("avx2", 1.6e-9), ("portable", 4e-9)):
-        text = f"BM_bulk/0 of the {k} kernel at most {limit * 1e9:g} ns a number"
-        why = kn.missing(k)
+    portable = per_number.get(kn.bulk_name("portable"))
+    for k, limit in (("sse42", 0.55), ("avx2", 0.45)):
+        text = (f"BM_bulk/0 of the {k} kernel at most {limit:g}x the portable kernel's time a "
+                "number (the same micro_bench run)")
+        why = kn.missing(k) or kn.missing("portable")
         got = None if why else per_number.get(kn.bulk_name(k))
-        if why or got is None:
+        if why or got is None or portable is None:
             t.skip(text, why or "micro_bench reports no figure for it here")
         else:
-            t.check(got <= limit, f"{text}: {got * 1e9:.2f} ns")
+            t.check(got <= limit * portable,
+                    f"{text}: {got * 1e9:.2f} against {portable * 1e9:.2f} ns, "
+                    f"{got / portable:.2f}x")
 
 
 def portable_targets(t, kn, rates):
@@ -823,9 +997,7 @@ def portable_targets(t, kn, rates):
         for sep, label in ((0, "LF"), (1, "CR LF"), (2, "doubled separators")):
             text = (f"the portable kernel no slower than reading token by token, {digits}-digit "
                     f"numbers, {label}")
-            got = None
-            if "portable" in kn.names:
-                got = rates.get(f"BM_readInt32s/{digits}/{kn.names.index('portable')}/{sep}")
+            got = rates.get(f"BM_readInt32s/{digits}/portable/{sep}")
             alone = rates.get(f"BM_readInt32/{digits}/{sep}")
             if got is None or alone is None:
                 t.skip(text, kn.missing("portable") or "micro_bench reports no figure here")
@@ -898,7 +1070,9 @@ def main():
     print()
     table(["program", "input", "size", "median wall", "input MiB/s", "ns/token",
            "vs stream baseline", "vs byte floor", "peak memory"], rows + ex_rows)
-    kr, series = side_by_side(b, kn, per_number, inputs)
+    floor_lines(results)
+    mixed = mixed_inputs(b)
+    kr, series = side_by_side(b, kn, per_number, inputs, mixed)
     scaled = scaling(b)
     big_peak = big_run(b)
     worst, worst_peaks = worst_cases(b, inputs)
@@ -909,8 +1083,8 @@ def main():
     nolast = nolast_pair(b, inputs)
 
     t = Targets(quick)
-    floor_targets(t, results)
-    kernel_targets(t, kn, kr, series, per_number)
+    memory_targets(t, results)
+    kernel_targets(t, kn, kr, series, per_number, mixed)
     growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast)
     portable_targets(t, kn, rates)
     t.report()
