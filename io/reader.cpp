@@ -185,7 +185,9 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
   }
   const size_t got = (tookFew_ ? few_ : read_)(cursor_, out, max, static_cast<uint32_t>(lo),
                                                 static_cast<uint32_t>(hi));
-  tookFew_ = got < max && got < kFewTaken;
+  // A stop a window or more before the block's end is a token that no bulk read takes; one
+  // nearer may be the block's end, which every block has once.
+  tookFew_ = got < kFewTaken && got < max && cursor_.end - cursor_.p >= 64;
   if (got != 0) {
     backoff_ = 0;
   } else if (max != 0) {

@@ -61,7 +61,8 @@ class Reader {
   // token read. After a call that took nothing, the next 1, then 3, 7 and so on to 63 calls
   // take nothing without looking, until one takes a token: where every token needs the general
   // path (signed numbers, say) the bulk read is then seldom tried, and costs next to nothing.
-  // After a call that stopped before `max` having taken fewer than kFewTaken, the calls read
+  // After a call that stopped before `max` having taken fewer than kFewTaken, at a token
+  // that no bulk read takes (a stop 64 bytes or more before the block's end), the calls read
   // with the portable kernel until one takes that many: where such tokens come often, a wide
   // kernel's set-up would cost more than it saves.
   size_t readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi);
@@ -101,7 +102,7 @@ class Reader {
   kernel::Read read_;    // the bulk reads
   kernel::Read few_;     // the bulk reads after a call that took few
   static constexpr size_t kFewTaken = 64;
-  bool tookFew_ = false;  // the last call stopped before max having taken fewer than kFewTaken
+  bool tookFew_ = false;  // the last call took fewer than kFewTaken, stopped at such a token
   static constexpr unsigned kMostIdle = 63;
   unsigned backoff_ = 0;  // calls left idle after the last that took nothing
   unsigned idle_ = 0;     // of those, how many are still to come

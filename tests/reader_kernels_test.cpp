@@ -253,7 +253,8 @@ TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
     }
   };
   readUpTo(1000);
-  EXPECT_EQ(kernelCalls, 1u);  // the first call; the other 99 stretches went to the portable
+  EXPECT_LE(kernelCalls, 2u);  // the calls up to the first stop; the other 99 stretches went
+                               // to the portable kernel
   readUpTo(3000);
   EXPECT_GE(kernelCalls, 5u);  // about 2000 / 256 calls once the stops end
   for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
