@@ -36,9 +36,8 @@ struct Simd {
     const __m256i plain = _mm256_and_si256(
         _mm256_or_si256(digitFront, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, front), front)),
         _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
-    const uint64_t digits =
-        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
-        static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
+    const uint64_t digits = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
+                            static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
     return {digits, _mm256_movemask_epi8(plain) == -1};
   }
 
@@ -73,7 +72,8 @@ struct Simd {
   using Lane = __m128i;
   IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return _mm_or_si128(a, b); }
   IO_SIMD_INLINE bool tooLong(Lane a) {
-    return _mm_testz_si128(a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
+    return _mm_testz_si128(
+               a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
   }
   // The lowest bit by its count of trailing zeros, with bit 63 set so that it is one
   // instruction on every processor and 63 once none is left.
@@ -135,16 +135,17 @@ struct Simd {
     const __m256 front = _mm256_castsi256_ps(fourEights(lanes));
     const __m256 rear = _mm256_castsi256_ps(fourEights(lanes + 64));
     // Numbers 0, 2, 4, 6, 1, 3, 5, 7.
-    const __m256i high = _mm256_min_epu32(
-        _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0x88)), _mm256_set1_epi32(41));
+    const __m256i high = _mm256_min_epu32(_mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0x88)),
+                                          _mm256_set1_epi32(41));
     const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0xdd));
     const __m256i value =
         _mm256_add_epi32(_mm256_mullo_epi32(high, _mm256_set1_epi32(100000000)), low);
     const __m256i above = _mm256_sub_epi32(value, b.lo);
-    inRange = _mm256_and_si256(inRange,
-                               _mm256_cmpeq_epi32(_mm256_max_epu32(above, b.span), b.span));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    inRange =
+        _mm256_and_si256(inRange, _mm256_cmpeq_epi32(_mm256_max_epu32(above, b.span), b.span));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out),
+        _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
   }
 };
 

@@ -13,6 +13,10 @@
 #include <cassert>
 
 namespace io::bulk {
+
+#define IO_AVX512 IO_TARGET(AVX512)
+#define IO_AVX512_INLINE IO_AVX512 inline __attribute__((always_inline))
+
 namespace {
 
 // All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
@@ -21,9 +25,7 @@ constexpr __mmask8 kAll8 = 0xff;
 constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask64 kAll64 = ~__mmask64{0};
 
-IO_TARGET(AVX512) inline __attribute__((always_inline)) __m512i everyLane(__m128i x) {
-  return _mm512_maskz_broadcast_i32x4(kAll16, x);
-}
+IO_AVX512_INLINE __m512i everyLane(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll16, x); }
 
 // Eight numbers from their gathered digits (`real` of them, 1..8), stored at out (the real
 // ones only); returns the largest of their values less lo (with `worst`, the largest so
@@ -33,8 +35,8 @@ IO_TARGET(AVX512) inline __attribute__((always_inline)) __m512i everyLane(__m128
 // eights (99999999) in one multiply-add, where lane i of the result holds number i's two
 // eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
 // times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
-IO_TARGET(AVX512) inline __attribute__((always_inline)) __m512i convertEight(
-    const unsigned char* lanes, unsigned real, __m512i lo, __m512i worst, int32_t* out) {
+IO_AVX512_INLINE __m512i convertEight(const unsigned char* lanes, unsigned real, __m512i lo,
+                                      __m512i worst, int32_t* out) {
   const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
   const auto rear = static_cast<__mmask16>(_bzhi_u32(0xffff, real > 4 ? 4 * real - 16 : 0));
   const __m512i tens = _mm512_set1_epi16(0x0a01);          // bytes 1, 10
@@ -78,8 +80,7 @@ namespace {
 // portable kernel then goes on from just after that number, where it would itself stand
 // (having skipped nothing), and takes every token up to its stop, max, or the block's end,
 // so the result is the portable kernel's.
-IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
-                                     uint32_t hi) {
+IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   assert(c.begin < c.p && c.p <= c.end);  // after a token, as leadIn leaves it
   const char* const begin = c.begin;
   const char* const end = c.end;
@@ -233,6 +234,9 @@ IO_TARGET(AVX512) size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   return leadIn<avx512::readWindows>(c, out, max, lo, hi, 0);
 }
+
+#undef IO_AVX512_INLINE
+#undef IO_AVX512
 
 }  // namespace io::bulk
 #endif

@@ -20,7 +20,6 @@ constexpr std::array<bool, 256> spaceTable() {
 }
 constexpr std::array<bool, 256> kIsSpace = spaceTable();  // one load where isSpace compares
 
-
 // The value of the first n (0..2) bytes of a word as digits d0, d1: d0 + 256 d1 times a
 // factor 256 a + b has d0 a + d1 b in its second byte, which kTwoDigits[n] makes 0, d0 or
 // 10 d0 + d1. That sum is at most 99 and the first byte's d0 b at most 9: no carry reaches

@@ -68,7 +68,8 @@ struct Simd {
     for (const char* q = from; q < to;) {
       __m128i bytes = _mm_setzero_si128();
       for (const char* const stop = to - q > 63 * 64 ? q + 63 * 64 : to; q < stop; q += 64) {
-        const __m128i a = _mm_add_epi8(_mm_cmpeq_epi8(load(q), nl), _mm_cmpeq_epi8(load(q + 16), nl));
+        const __m128i a =
+            _mm_add_epi8(_mm_cmpeq_epi8(load(q), nl), _mm_cmpeq_epi8(load(q + 16), nl));
         const __m128i b =
             _mm_add_epi8(_mm_cmpeq_epi8(load(q + 32), nl), _mm_cmpeq_epi8(load(q + 48), nl));
         bytes = _mm_sub_epi8(bytes, _mm_add_epi8(a, b));
@@ -81,7 +82,8 @@ struct Simd {
   using Lane = __m128i;
   IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return _mm_or_si128(a, b); }
   IO_SIMD_INLINE bool tooLong(Lane a) {
-    return _mm_testz_si128(a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
+    return _mm_testz_si128(
+               a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
   }
   // The lowest bit by its count of trailing zeros, with bit 63 set so that it is one
   // instruction on every processor and 63 once none is left.
@@ -137,8 +139,8 @@ struct Simd {
                               int32_t* out) {
     const __m128 front = _mm_castsi128_ps(twoEights(lanes));
     const __m128 rear = _mm_castsi128_ps(twoEights(lanes + 32));
-    const __m128i high = _mm_min_epu32(_mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88)),
-                                       _mm_set1_epi32(41));
+    const __m128i high =
+        _mm_min_epu32(_mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88)), _mm_set1_epi32(41));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0xdd));
     const __m128i value = _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(100000000)), low);
     const __m128i above = _mm_sub_epi32(value, b.lo);

@@ -121,7 +121,8 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   const int64_t nextBefore = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
   uint64_t walk = Simd::walk(ends);
   typename Simd::Lane seen = gather(p, walk, before, lane);
-  for (unsigned k = 1; k < first; ++k) seen = Simd::merge(seen, gather(p, walk, before, lane + 16 * k));
+  for (unsigned k = 1; k < first; ++k)
+    seen = Simd::merge(seen, gather(p, walk, before, lane + 16 * k));
   for (unsigned k = first; k < n; k += 4) {
     for (unsigned j = 0; j < 4; ++j) {
       seen = Simd::merge(seen, gather(p, walk, before, lane + 16 * (k + j)));
@@ -241,7 +242,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   const char* const start = c.p;
   const typename Simd::Bounds bounds = Simd::bounds(lo, hi);
 
-  Mark taken{nullptr, 0};  // the last number taken
+  Mark taken{nullptr, 0};          // the last number taken
   Windows at{start, 0, 0, taken};  // (the byte at c.p ends a token)
   // Whole windows end before windowsEnd.
   const char* const windowsEnd = start + (end - start) / 64 * 64;
@@ -283,7 +284,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   if (taken.window != nullptr) {
     const unsigned lastEnd = widthOf(taken.ends) - 1;
     tail.p = taken.window + lastEnd;
-    const uint64_t lineEnd = Simd::lineEnds(taken.window) & ((uint64_t{1} << lastEnd) - 1);
+    const uint64_t lineEnd = Simd::lineEnds(taken.window) & (std::bit_floor(taken.ends) - 1);
     const LineEnds earlier = lineEndsBetween(start, taken.window);
     tail.line = c.line + earlier.count + std::popcount(lineEnd);
     if (lineEnd != 0) {

@@ -26,10 +26,10 @@ uint64_t savedState() {
 }
 
 // Whether the processor runs instruction set ISA as io/kernel.h describes it.
-#define IO_ISA_HAS(f) &&__builtin_cpu_supports(#f)
-#define IO_ISA_RUNS(ISA)                                                       \
-  ((savedState() & IO_ISA_##ISA##_STATE) == IO_ISA_##ISA##_STATE IO_ISA_##ISA( \
-      IO_ISA_HAS, IO_ISA_HAS))
+#define IO_ISA_HAS(f) &&__builtin_cpu_supports(f)
+#define IO_ISA_RUNS(ISA)                    \
+  ((savedState() & IO_ISA_##ISA##_STATE) == \
+   IO_ISA_##ISA##_STATE IO_ISA_##ISA(IO_ISA_HAS, IO_ISA_HAS))
 #endif
 
 #ifdef IO_KERNEL_HAS_AVX512

@@ -29,25 +29,25 @@
 #endif
 
 // The x86 instruction sets, each as its features: ISA(first, more) names the first feature
-// by first(f) and each other by more(f), in the spelling of both the target attribute and
-// __builtin_cpu_supports; _STATE is the register state the operating system must save
+// by first("f") and each other by more("f"), in the spelling of both the target attribute
+// and __builtin_cpu_supports; _STATE is the register state the operating system must save
 // (XCR0: bits 1 and 2 for the 128- and 256-bit registers, 5 to 7 for the mask registers and
 // the upper halves of the 512-bit ones).
-#define IO_ISA_SSE42(first, more) first(sse4.2) more(popcnt)
+#define IO_ISA_SSE42(first, more) first("sse4.2") more("popcnt")
 #define IO_ISA_SSE42_STATE 0x00
-#define IO_ISA_AVX2(first, more) first(avx2) more(bmi) more(bmi2) more(popcnt)
+#define IO_ISA_AVX2(first, more) first("avx2") more("bmi") more("bmi2") more("popcnt")
 #define IO_ISA_AVX2_STATE 0x06
-#define IO_ISA_AVX512(first, more)                                                     \
-  IO_ISA_AVX2(first, more) more(avx512f) more(avx512bw) more(avx512vl) more(avx512vbmi) \
-      more(avx512vbmi2) more(avx512ifma)
+#define IO_ISA_AVX512(first, more)                                                         \
+  IO_ISA_AVX2(first, more)                                                                 \
+  more("avx512f") more("avx512bw") more("avx512vl") more("avx512vbmi") more("avx512vbmi2") \
+      more("avx512ifma")
 #define IO_ISA_AVX512_STATE 0xe6
 
-#define IO_ISA_FIRST_NAME(f) #f
-#define IO_ISA_MORE_NAME(f) "," #f
+#define IO_ISA_FIRST_NAME(f) f
+#define IO_ISA_MORE_NAME(f) "," f
 // The attribute that compiles a function for instruction set ISA alone, whatever the build's
 // baseline: it may then run only where io::kernel says the processor has ISA.
-#define IO_TARGET(ISA) \
-  __attribute__((target(IO_ISA_##ISA(IO_ISA_FIRST_NAME, IO_ISA_MORE_NAME))))
+#define IO_TARGET(ISA) __attribute__((target(IO_ISA_##ISA(IO_ISA_FIRST_NAME, IO_ISA_MORE_NAME))))
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer's).
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)

@@ -184,7 +184,7 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
     return 0;
   }
   const size_t got = (tookFew_ ? few_ : read_)(cursor_, out, max, static_cast<uint32_t>(lo),
-                                                static_cast<uint32_t>(hi));
+                                               static_cast<uint32_t>(hi));
   // A stop a window or more before the block's end is a token that no bulk read takes; one
   // nearer may be the block's end, which every block has once.
   tookFew_ = got < kFewTaken && got < max && cursor_.end - cursor_.p >= 64;

@@ -98,7 +98,6 @@ struct Transcript {
   size_t inBulk = 0;  // values that bulk reads took
 };
 
-
 // Bytes as a C string literal would spell them, for messages.
 std::string quote(const std::string& bytes) {
   std::string q = "\"";
