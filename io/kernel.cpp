@@ -2,15 +2,14 @@
 
 #include "io/bulk.h"
 
-#if defined(IO_KERNEL_HAS_SSE42) || defined(IO_KERNEL_HAS_AVX2) || defined(IO_KERNEL_HAS_AVX512)
+#ifdef IO_HAS_X86_TARGETS
 #include <cpuid.h>
-#define IO_KERNEL_CHECKS_X86 1
 #endif
 
 namespace io::kernel {
 namespace {
 
-#ifdef IO_KERNEL_CHECKS_X86
+#ifdef IO_HAS_X86_TARGETS
 // The register state that the operating system saves (XCR0), read only where the processor
 // says the system enabled the instruction (OSXSAVE); 0 otherwise.
 uint64_t savedState() {
@@ -32,13 +31,9 @@ uint64_t savedState() {
    IO_ISA_##ISA##_STATE IO_ISA_##ISA(IO_ISA_HAS, IO_ISA_HAS))
 #endif
 
-#ifdef IO_KERNEL_HAS_AVX512
+#ifdef IO_HAS_X86_TARGETS
 bool avx512Runs() { return IO_ISA_RUNS(AVX512); }
-#endif
-#ifdef IO_KERNEL_HAS_AVX2
 bool avx2Runs() { return IO_ISA_RUNS(AVX2); }
-#endif
-#ifdef IO_KERNEL_HAS_SSE42
 bool sse42Runs() { return IO_ISA_RUNS(SSE42); }
 #endif
 
@@ -65,6 +60,20 @@ constexpr Kernel kKernels[] = {
 }  // namespace
 
 std::span<const Kernel> all() { return kKernels; }
+
+#ifdef IO_HAS_X86_TARGETS
+bool runs(Isa isa) {
+  switch (isa) {
+    case Isa::sse42:
+      return sse42Runs();
+    case Isa::avx2:
+      return avx2Runs();
+    case Isa::avx512:
+      return avx512Runs();
+  }
+  return false;
+}
+#endif
 
 const Kernel* chosen() {
   static const Kernel* const kernel = []() -> const Kernel* {

@@ -54,8 +54,10 @@
 #define IO_HAS_SSE2 1
 #endif
 
-// The x86 kernels, where the compiler takes target attributes.
+// Where the compiler takes target attributes on x86-64: code for an instruction set chosen at
+// run time (io::kernel::runs), the x86 kernels among it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define IO_HAS_X86_TARGETS 1
 #ifdef IO_KERNEL_WANTS_AVX512
 #define IO_KERNEL_HAS_AVX512 1
 #endif
@@ -99,6 +101,13 @@ struct Kernel {
 
 // This build's kernels, the preferred first.
 std::span<const Kernel> all();
+
+#ifdef IO_HAS_X86_TARGETS
+// Whether this processor, with its operating system, runs an instruction set as described
+// above; for other code chosen at run time, as the kernels are.
+enum class Isa { sse42, avx2, avx512 };
+bool runs(Isa isa);
+#endif
 
 // The first of all() that runs here, or nullptr (a build for one kernel alone, on a
 // processor without it); decided once.
