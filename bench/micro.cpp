@@ -15,6 +15,7 @@
 #include "io/reader.h"
 #include "io/writer.h"
 #include "isosceles/counter.h"
+#include "isosceles/driver.h"
 #include "tools/random.h"
 #ifdef HAVE_DROPONE
 #include "dropone/frame.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr size_t kTokens = size_t{1} << 20;
-constexpr size_t kBatch = 4096;  // queries the isosceles driver takes at a time
+constexpr auto kBatch = static_cast<size_t>(isosceles::kBatch);  // the driver's batch of queries
 
 // The names of io::kernel::all() in order, comma-separated: the list the bench driver times.
 std::string kernelNames() {

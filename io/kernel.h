@@ -49,11 +49,6 @@
 // baseline: it may then run only where io::kernel says the processor has ISA.
 #define IO_TARGET(ISA) __attribute__((target(IO_ISA_##ISA(IO_ISA_FIRST_NAME, IO_ISA_MORE_NAME))))
 
-// SSE2 is part of every x86-64 processor: code for it needs no run-time check (the writer's).
-#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
-#define IO_HAS_SSE2 1
-#endif
-
 // Where the compiler takes target attributes on x86-64: code for an instruction set chosen at
 // run time (io::kernel::runs), the x86 kernels among it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -31,7 +31,7 @@ inline uint64_t loadWord(const char* p) {
 // both, and no carry or borrow into the next byte, so the first byte that is not a digit gets
 // none either. Of that byte, b + 0x46 has bit 7 for b in 0x3a..0xb9 and b - '0' has it for b
 // below '0' (wrapping to 0xd0 and more) and for b of 0xba and more. Both sums are taken on the
-// whole word at once; the two of them in parallel, so the mark is three steps from the word.
+// whole word at once; the two of them in parallel, so the mark is three operations from the word.
 inline uint64_t nonDigits(uint64_t word) {
   return ((word + kEveryByte * 0x46) | (word - kZeros)) & kHighBits;
 }

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/kernel.h"
-
-#ifdef IO_HAS_SSE2
+// SSE2 is part of every x86-64 processor: code for it needs no run-time check.
+#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
+#define IO_HAS_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -232,7 +232,7 @@ int digitsBelow8(uint64_t x) {
 // four with one of 10^16 or more, and the last lines of a batch, by formatLine. Each store
 // lands at or after the end of the line before it, so slack written past a line's end is
 // overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within kLineRoom.
-struct Writer::Lines {
+struct Writer::Formatter {
   using Signs = std::array<bool, 4>;
   using Magnitudes = std::array<uint64_t, 4>;
   struct Progress {
@@ -376,7 +376,7 @@ void Writer::putLines(const int64_t* v, size_t count) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
     const size_t lines = fit < count ? fit : count;
-    cur_ = Lines::all(cur_, v, lines, kept_);
+    cur_ = Formatter::all(cur_, v, lines, kept_);
     v += lines;
     count -= lines;
   }
@@ -392,13 +392,13 @@ void Writer::drain() {
   // Only here, not for the last block: output that fits one block needs no reserving.
   if (reserving_ && handed_ + (cur_ - buf_.data()) > reserved_) {
     if (start_ < 0) start_ = static_cast<int64_t>(std::ftell(file_));
-    reserving_ = start_ >= 0 && reserve_(file_, start_ + reserved_, kReserveStep);
-    if (reserving_) reserved_ += kReserveStep;
+    reserving_ = start_ >= 0 && reserve_(file_, start_ + reserved_, kReserveAhead);
+    if (reserving_) reserved_ += kReserveAhead;
   }
-  handOver();
+  writeBlock();
 }
 
-void Writer::handOver() {
+void Writer::writeBlock() {
   if (failed_) {
     cur_ = buf_.data();
     throw OutputError(name_ + ": output was lost after an earlier failure");
@@ -413,7 +413,7 @@ void Writer::handOver() {
 }
 
 void Writer::flush() {
-  handOver();
+  writeBlock();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) failWrite(errno != 0 ? errno : EIO);
 }

@@ -1,7 +1,7 @@
 // Block writer over an open FILE*: formats integers into one block and hands whole blocks to
 // stdio (so a text-mode stream keeps its line ends); a few ns a line, lines of close values four
 // at a time. A failed write throws OutputError, and nothing more is written. Output beyond one
-// block has its file's space reserved ahead, kReserveStep at a time; what is left is freed.
+// block has its file's space reserved ahead, kReserveAhead at a time; what is left is freed.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ class Writer {
 
   // Space reserved ahead of the writes, at a time: few calls, and at most this much reserved
   // beyond the file's end, should the process be killed before it frees it.
-  static constexpr int64_t kReserveStep = int64_t{16} << 20;
+  static constexpr int64_t kReserveAhead = int64_t{16} << 20;
   // How the space is reserved (platform::reserveSpace's contract); another only in tests.
   using Reserve = bool (*)(std::FILE* f, int64_t offset, int64_t length);
 
@@ -68,10 +68,10 @@ class Writer {
     uint64_t digits;
     int length;
   };
-  struct Lines;  // the line formatter (io/writer.cpp)
+  struct Formatter;  // formats lines (io/writer.cpp)
 
-  void drain();     // the block is full: hands it to the file; throws OutputError on failure
-  void handOver();  // hands the block to the file; throws OutputError on failure
+  void drain();       // the block is full: hands it to the file; throws OutputError on failure
+  void writeBlock();  // writes the block to the file; throws OutputError on failure
   [[noreturn]] void failWrite(int err);
 
   std::FILE* file_;

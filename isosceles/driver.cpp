@@ -11,8 +11,6 @@
 namespace isosceles {
 namespace {
 
-constexpr int64_t kBatch = 4096;  // queries read, flipped and answered at a time
-
 std::string readColours(io::Reader& in) {
   std::string s;
   const io::Position at = in.readToken(s, kCapacity, "the colour string");

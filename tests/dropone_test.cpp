@@ -267,7 +267,7 @@ TEST(DroponeMultiples, EveryFormTellsABlockOfMultiplesAsTheRemainderDoes) {
         for (int at = 0; at < dropone::kBlock; ++at) {
           const int32_t kept = x[at];
           const int64_t other =
-              round % 2 == 0 ? pick(0, INT32_MAX) : (kept + 1) % (INT64_C(1) << 31);
+              round % 2 == 0 ? pick(0, INT32_MAX) : (int64_t{kept} + 1) % (INT64_C(1) << 31);
           x[at] = static_cast<int32_t>(other);
           const bool multiple = g == 0 ? other == 0 : other % g == 0;
           ASSERT_EQ(form.test(x, c), multiple) << "g " << g << ", " << other << " at " << at;

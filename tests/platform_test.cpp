@@ -65,7 +65,7 @@ TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
     {
       io::Writer out(f.get(), "out");
       // Two and a half reserve steps of 13-byte lines.
-      for (; lines * 13 < io::Writer::kReserveStep * 5 / 2; ++lines)
+      for (; lines * 13 < io::Writer::kReserveAhead * 5 / 2; ++lines)
         out.putLine(100000000000 + lines);
       std::fflush(f.get());
       const auto [size, blocks] = allocated(path);

@@ -340,7 +340,7 @@ struct FakeReserve {
   static inline int error = 0;
   static inline std::vector<int64_t> offsets;
   static bool reserve(std::FILE*, int64_t offset, int64_t length) {
-    EXPECT_EQ(length, io::Writer::kReserveStep);
+    EXPECT_EQ(length, io::Writer::kReserveAhead);
     offsets.push_back(offset);
     if (static_cast<int>(offsets.size()) <= grants) return true;
     errno = error;
@@ -351,7 +351,7 @@ struct FakeReserve {
 // A file system without reservation (EOPNOTSUPP at the first call) or one that fills up
 // (ENOSPC after a grant): the writer stops asking and writes everything all the same.
 TEST(Writer, WritesEverythingWhenSpaceCannotBeReserved) {
-  const int64_t step = io::Writer::kReserveStep;
+  const int64_t step = io::Writer::kReserveAhead;
   struct Case {
     const char* name;
     int grants;
