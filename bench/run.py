@@ -87,11 +87,14 @@ class Bench:
                              [self.tool("tools", "gen_gcd"), str(n), str(seed), str(n), sep])
 
     def written(self, name, parts):
-        """BUILD/bench-data/NAME from the byte strings `parts` yields, unless it is there."""
+        """BUILD/bench-data/NAME from the byte strings `parts` yields, unless it is there. Written
+        in 1 MiB blocks, as the generators write theirs: the page cache keeps a file written
+        in small writes in smaller pieces, which read markedly slower, and the programs on
+        these files are compared with the programs on the generators' files."""
         path = os.path.join(self.data, name)
         if not os.path.exists(path):
             tmp = path + ".tmp"
-            with open(tmp, "wb") as out:
+            with open(tmp, "wb", buffering=1 << 20) as out:
                 for part in parts:
                     out.write(part)
             os.replace(tmp, path)
