@@ -185,14 +185,20 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
   }
   const size_t got = (tookFew_ ? few_ : read_)(cursor_, out, max, static_cast<uint32_t>(lo),
                                                static_cast<uint32_t>(hi));
-  // A stop a window or more before the block's end is a token that no bulk read takes; one
-  // nearer may be the block's end, which every block has once.
-  tookFew_ = got < kFewTaken && got < max && cursor_.end - cursor_.p >= 64;
   if (got != 0) {
+    // A stop a window or more before the block's end is a token that no bulk read takes; one
+    // nearer may be the block's end, which every block has once.
+    tookFew_ = got < kFewTaken && got < max && cursor_.end - cursor_.p >= 64;
     backoff_ = 0;
+    tookNone_ = false;
   } else if (max != 0) {
-    backoff_ = backoff_ < kMostIdle ? 2 * backoff_ + 1 : kMostIdle;
-    idle_ = backoff_;
+    // A call that takes nothing mostly stands at the token the call before stopped at, which
+    // tells nothing of the tokens after it; only a second in a row leaves the next calls idle.
+    if (tookNone_) {
+      backoff_ = backoff_ < kMostIdle ? 2 * backoff_ + 1 : kMostIdle;
+      idle_ = backoff_;
+    }
+    tookNone_ = true;
   }
   return got;
 }

@@ -233,31 +233,55 @@ TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
 
 // Where a token that stops bulk reads comes every few numbers, a call that takes few passes
 // the next calls to the portable kernel, whose set-up costs least; once a call takes many
-// again, the reader's own kernel reads on.
+// again, the reader's own kernel reads on. Stops farther apart leave every stretch between
+// them to the reader's kernel, and only the stops themselves to the general path: a call that
+// takes nothing at a stop neither idles the bulk read nor counts as one that took few.
 TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
-  std::string input;
-  for (int k = 0; k < 3000; ++k) {
-    input.append(k < 1000 && k % 10 == 9 ? "+" : "").append(std::to_string(k)).append(" ");
-  }
-  const testing_support::File f(fileWith(input));
-  const Kernel counted{"counted", [] { return true; }, countedRead};
-  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
-  kernelCalls = 0;
-  std::vector<int32_t> values(256);
-  std::vector<int32_t> read;
-  auto readUpTo = [&](size_t count) {
-    while (read.size() < count) {
-      const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
-      read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
-      if (got == 0) read.push_back(in.readInt32("a number"));
-    }
+  struct Case {
+    int every;          // the first 1000 numbers have a stop (a sign) every this many
+    size_t mostCalls;   // calls of the reader's kernel over those 1000, at most
+    size_t leastCalls;  // and at least
   };
-  readUpTo(1000);
-  EXPECT_LE(kernelCalls, 2u);  // the calls up to the first stop; the other 99 stretches went
-                               // to the portable kernel
-  readUpTo(3000);
-  EXPECT_GE(kernelCalls, 5u);  // about 2000 / 256 calls once the stops end
-  for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
+  const Case cases[] = {
+      {10, 2, 0},  // the calls up to the first stop; the other 99 stretches go to portable
+      {25, 2, 0},
+      {100, 25, 15},  // every stretch of 99 by the reader's kernel, and the stops' calls
+      {250, 10, 6},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.every);
+    std::string input;
+    for (int k = 0; k < 3000; ++k) {
+      input.append(k < 1000 && k % t.every == t.every - 1 ? "+" : "")
+          .append(std::to_string(k))
+          .append(" ");
+    }
+    const testing_support::File f(fileWith(input));
+    const Kernel counted{"counted", [] { return true; }, countedRead};
+    io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
+    kernelCalls = 0;
+    std::vector<int32_t> values(256);
+    std::vector<int32_t> read;
+    size_t alone = 0;  // numbers left to the general path
+    auto readUpTo = [&](size_t count) {
+      while (read.size() < count) {
+        const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
+        read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
+        if (got == 0) {
+          ++alone;
+          read.push_back(in.readInt32("a number"));
+        }
+      }
+    };
+    readUpTo(1000);
+    EXPECT_LE(kernelCalls, t.mostCalls);
+    EXPECT_GE(kernelCalls, t.leastCalls);
+    // The signed numbers alone, and the first number, which no block holds yet.
+    EXPECT_EQ(alone, static_cast<size_t>(1000 / t.every) + 1);
+    readUpTo(3000);
+    EXPECT_GE(kernelCalls, t.leastCalls + 5);  // about 2000 / 256 calls once the stops end
+    for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
+  }
 }
 
 // The choice on a processor whose kernel the environment names (the platform targets that
