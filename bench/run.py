@@ -584,7 +584,7 @@ def scaling_svg(path, sizes, lines):
 N_TRI, Q_TRI = 1 << 20, 10_000_000
 N_GCD = 10_000_000
 N_MIXED = 3_000_000  # the numbers, or the queries, of each mixed input
-DENSITIES = (2, 4, 16, 64, 256)  # in a mixed input, 1 token in K stops every bulk read
+DENSITIES = (2, 4, 16, 32, 64, 256)  # in a mixed input, 1 token in K stops every bulk read
 N_BIG = 50_000_000
 SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
 # The avx512 build keeps up with this commit's, built from its sources with the same kernel
