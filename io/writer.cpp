@@ -5,11 +5,17 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include "io/kernel.h"
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check.
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
 #include <emmintrin.h>
+#endif
+#ifdef IO_HAS_X86_TARGETS
+#include <immintrin.h>
 #endif
 
 namespace io {
@@ -226,13 +232,12 @@ int digitsBelow8(uint64_t x) {
   return n;
 }
 
-}  // namespace
-
 // Lines four at a time, for magnitudes below 10^16 (isosceles' answers are below 2^40); any
 // four with one of 10^16 or more, and the last lines of a batch, by formatLine. Each store
 // lands at or after the end of the line before it, so slack written past a line's end is
 // overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within kLineRoom.
-struct Writer::Formatter {
+struct Formatter {
+  using Kept = format::Kept;
   using Signs = std::array<bool, 4>;
   using Magnitudes = std::array<uint64_t, 4>;
   struct Progress {
@@ -348,11 +353,163 @@ struct Writer::Formatter {
   }
 };
 
-Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve)
+}  // namespace
+
+#ifdef IO_HAS_X86_TARGETS
+// Eight lines at a time while all eight values lie in the kept range: every line is then the
+// kept digits, eight more and a line end, the same length, so that one register converts the
+// last eight digits of all eight and fixed byte permutes (VBMI) lay the lines out. Anything
+// else goes four at a time as the plain form does, so that the bytes are the plain form's.
+namespace format::avx512 {
+
+#define IO_FORMAT_AVX512 IO_TARGET(AVX512)
+#define IO_FORMAT_AVX512_INLINE IO_FORMAT_AVX512 inline __attribute__((always_inline))
+
+// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
+// on an uninitialized register (which its -Wuninitialized reports).
+constexpr __mmask8 kAll8 = 0xff;
+constexpr __mmask16 kAll16 = 0xffff;
+constexpr __mmask32 kAll32 = 0xffffffff;
+
+// The eight digits (leading zeros too) of eight values below 10^8, one a 64-bit lane, as
+// characters, each lane's first digit in its lowest byte: FourEights' multiplies and shifts
+// on twice the lanes, exact by the same bounds. Within a lane, x / 10^4 goes to its low 32
+// bits and x % 10^4 to its high ones, then each of those to two 16-bit quotient and
+// remainder lanes, then each of those to its two digits' bytes.
+IO_FORMAT_AVX512_INLINE __m512i eightEights(__m512i x) {
+  const __m512i q4 = _mm512_maskz_srli_epi64(
+      kAll8, _mm512_maskz_mul_epu32(kAll8, x, _mm512_set1_epi64(109951163)), 40);
+  const __m512i r4 =
+      _mm512_sub_epi64(x, _mm512_maskz_mul_epu32(kAll8, q4, _mm512_set1_epi64(10000)));
+  const __m512i by4 = _mm512_or_si512(q4, _mm512_maskz_slli_epi64(kAll8, r4, 32));
+  const __m512i q2 =
+      _mm512_maskz_srli_epi16(kAll32, _mm512_mulhi_epu16(by4, _mm512_set1_epi16(5243)), 3);
+  const __m512i r2 = _mm512_sub_epi16(by4, _mm512_mullo_epi16(q2, _mm512_set1_epi16(100)));
+  const __m512i by2 = _mm512_or_si512(q2, _mm512_maskz_slli_epi32(kAll16, r2, 16));
+  const __m512i tens = _mm512_mulhi_epu16(by2, _mm512_set1_epi16(6554));
+  const __m512i both = _mm512_sub_epi16(_mm512_maskz_slli_epi16(kAll32, by2, 8),
+                                        _mm512_mullo_epi16(tens, _mm512_set1_epi16(2559)));
+  return _mm512_add_epi8(both, _mm512_set1_epi8('0'));
+}
+
+// For each length of the kept digits (1..8), where each of the first 192 bytes of eight lines
+// comes from, as vpermi2b indexes its two registers: bytes 0..63 the converted digits (line
+// i's at 8i), 64..71 the kept digits, 72 the line end. Bytes past the eighth line repeat the
+// line end: they are slack, which the next lines overwrite.
+struct Layout {
+  alignas(64) std::array<uint8_t, 192> from;
+};
+constexpr size_t kFixedDigits = 64;
+constexpr size_t kFixedEnd = 72;
+constexpr auto kLayouts = [] {
+  std::array<Layout, 9> layouts{};
+  for (size_t length = 1; length <= 8; ++length) {
+    const size_t line = length + 9;
+    for (size_t j = 0; j < 192; ++j) {
+      const size_t at = j % line;
+      size_t from = kFixedEnd;
+      if (j / line < 8 && at < length) from = kFixedDigits + at;
+      if (j / line < 8 && at >= length && at < length + 8) from = 8 * (j / line) + at - length;
+      layouts[length].from[j] = static_cast<uint8_t>(from);
+    }
+  }
+  return layouts;
+}();
+
+struct Progress {
+  char* p;   // where the next line goes
+  size_t k;  // the next value's index
+};
+
+// Eight lines at a time while all eight lie in the kept range, which one unsigned compare of
+// v - base tells (a value below base, negative ones among them, wraps to far above 10^8).
+// Stops before eight that are not. The lines take 8 * (length + 9) <= 136 bytes, written by
+// two or three 64-byte stores, within the 8 * Writer::kLineRoom bytes of room that the eight
+// have.
+IO_FORMAT_AVX512 Progress keptEights(char* p, const int64_t* v, size_t k, size_t n,
+                                     const Kept& kept) {
+  static_assert(3 * 64 <= 8 * Writer::kLineRoom);
+  const auto length = static_cast<size_t>(kept.length);
+  const Layout& layout = kLayouts[length];
+  const __m512i first = _mm512_load_si512(layout.from.data());
+  const __m512i second = _mm512_load_si512(layout.from.data() + 64);
+  const __m512i third = _mm512_load_si512(layout.from.data() + 128);
+  const __m512i fixed = _mm512_set_epi64(0, 0, 0, 0, 0, 0, '\n', static_cast<int64_t>(kept.digits));
+  const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(kept.base));
+  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(k8));
+  const size_t bytes = 8 * (length + 9);
+  for (; n - k >= 8; k += 8) {
+    const __m512i low = _mm512_sub_epi64(_mm512_loadu_si512(v + k), base);
+    if (_mm512_cmpge_epu64_mask(low, limit) != 0) break;
+    const __m512i digits = eightEights(low);
+    _mm512_storeu_si512(p, _mm512_permutex2var_epi8(digits, first, fixed));
+    _mm512_storeu_si512(p + 64, _mm512_permutex2var_epi8(digits, second, fixed));
+    if (bytes > 128) _mm512_storeu_si512(p + 128, _mm512_permutex2var_epi8(digits, third, fixed));
+    p += bytes;
+  }
+  return {p, k};
+}
+
+// n lines: runs of eight in the kept range, and four by the plain form's anyFour (which keeps
+// new digits) where eight are not; the last seven or fewer as the plain form writes them.
+IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
+  size_t k = 0;
+  while (n - k >= 8) {
+    const Progress done = keptEights(p, v, k, n, kept);
+    p = done.p;
+    k = done.k;
+    if (n - k < 8) break;
+    p = Formatter::anyFour(p, v + k, kept);
+    k += 4;
+  }
+  return Formatter::all(p, v + k, n - k, kept);
+}
+
+}  // namespace format::avx512
+#endif
+
+namespace format {
+namespace {
+
+#ifdef IO_HAS_X86_TARGETS
+bool avx512Runs() { return kernel::runs(kernel::Isa::avx512); }
+#endif
+bool everywhere() { return true; }
+
+char* plainLines(char* p, const int64_t* v, size_t n, Kept& kept) {
+  return Formatter::all(p, v, n, kept);
+}
+
+constexpr Form kForms[] = {
+#ifdef IO_HAS_X86_TARGETS
+    {"avx512", avx512Runs, avx512::lines},
+#endif
+    {"plain", everywhere, plainLines},
+};
+
+}  // namespace
+
+std::span<const Form> forms() { return kForms; }
+
+const Form& chosen() {
+  static const Form& form = []() -> const Form& {
+    for (const Form& f : kForms) {
+      if (f.runs()) return f;
+    }
+    return kForms[std::size(kForms) - 1];
+  }();
+  return form;
+}
+
+}  // namespace format
+
+Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve,
+               const format::Form& form)
     : file_(file),
       name_(std::move(name)),
       buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))),
-      reserve_(reserve) {
+      reserve_(reserve),
+      lines_(form.lines) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
 }
@@ -376,7 +533,7 @@ void Writer::putLines(const int64_t* v, size_t count) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
     const size_t lines = fit < count ? fit : count;
-    cur_ = Formatter::all(cur_, v, lines, kept_);
+    cur_ = lines_(cur_, v, lines, kept_);
     v += lines;
     count -= lines;
   }
