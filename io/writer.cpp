@@ -450,15 +450,73 @@ IO_FORMAT_AVX512 Progress keptEights(char* p, const int64_t* v, size_t k, size_t
   return {p, k};
 }
 
-// n lines: runs of eight in the kept range, and four by the plain form's anyFour (which keeps
-// new digits) where eight are not; the last seven or fewer as the plain form writes them.
+// Where each byte of four lines below 10^8 comes from, as vpermi2b indexes the converted
+// digits (bytes 0..63) and a line end (64): line i's eight digits at 16i, its line end after
+// them, and line ends as padding, which the compress drops. `first` is 0 for lines 0..3 and
+// 4 for lines 4..7.
+constexpr size_t kEnd = 64;
+constexpr std::array<uint8_t, 64> shortLayout(size_t first) {
+  std::array<uint8_t, 64> from{};
+  for (size_t j = 0; j < 64; ++j) {
+    from[j] = static_cast<uint8_t>(j % 16 < 8 ? 8 * (first + j / 16) + j % 16 : kEnd);
+  }
+  return from;
+}
+alignas(64) constexpr std::array<uint8_t, 64> kShortFront = shortLayout(0);
+alignas(64) constexpr std::array<uint8_t, 64> kShortRear = shortLayout(4);
+
+// The digits to show of eight lines below 10^8, a bit for each byte of their converted digits:
+// from the first significant digit of each to its last (which shows alone for 0). The bits
+// at and above each line's lowest are set by shifts that stay within its byte.
+inline uint64_t shownDigits(uint64_t significant) {
+  uint64_t m = significant | 0x8080808080808080u;
+  m |= (m << 1) & 0xfefefefefefefefeu;
+  m |= (m << 2) & 0xfcfcfcfcfcfcfcfcu;
+  m |= (m << 4) & 0xf0f0f0f0f0f0f0f0u;
+  return m;
+}
+
+// Four lines' bytes, each 16 wide, the digits shown and its line end pressed together at p;
+// returns their end. One 64-byte store, within the room of the eight lines.
+IO_FORMAT_AVX512_INLINE char* pressFour(char* p, __m512i wide, uint32_t shown) {
+  const uint64_t keep = _pdep_u64(shown, 0x00ff00ff00ff00ffu) | 0x0100010001000100u;
+  _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, wide));
+  return p + std::popcount(keep);
+}
+
+// Eight lines at a time while all eight values lie in 0..10^8-1 (an unsigned compare: negative
+// ones wrap to far above): one register converts all eight, each line is spread to 16 bytes
+// with its line end, and a compress (VBMI2) keeps the bytes to show.
+IO_FORMAT_AVX512 Progress shortEights(char* p, const int64_t* v, size_t k, size_t n) {
+  const __m512i front = _mm512_load_si512(kShortFront.data());
+  const __m512i rear = _mm512_load_si512(kShortRear.data());
+  const __m512i end = _mm512_set1_epi8('\n');
+  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(k8));
+  for (; n - k >= 8; k += 8) {
+    const __m512i x = _mm512_loadu_si512(v + k);
+    if (_mm512_cmpge_epu64_mask(x, limit) != 0) break;
+    const __m512i digits = eightEights(x);
+    const uint64_t shown = shownDigits(_mm512_cmpneq_epi8_mask(digits, _mm512_set1_epi8('0')));
+    p = pressFour(p, _mm512_permutex2var_epi8(digits, front, end), static_cast<uint32_t>(shown));
+    p = pressFour(p, _mm512_permutex2var_epi8(digits, rear, end),
+                  static_cast<uint32_t>(shown >> 32));
+  }
+  return {p, k};
+}
+
+// n lines: runs of eight in the kept range or below 10^8, and four by the plain form's
+// anyFour (which keeps new digits) where eight are neither; the last seven or fewer as the
+// plain form writes them.
 IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
   size_t k = 0;
   while (n - k >= 8) {
-    const Progress done = keptEights(p, v, k, n, kept);
-    p = done.p;
-    k = done.k;
-    if (n - k < 8) break;
+    Progress done = keptEights(p, v, k, n, kept);
+    done = shortEights(done.p, v, done.k, n);
+    if (done.k != k) {
+      p = done.p;
+      k = done.k;
+      continue;
+    }
     p = Formatter::anyFour(p, v + k, kept);
     k += 4;
   }

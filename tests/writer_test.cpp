@@ -385,6 +385,7 @@ TEST(WriterForms, EveryFormWritesThePlainFormsLines) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t k8 = 100000000;
   constexpr int64_t kTop = (int64_t{1} << 40) - 1;  // isosceles' largest answer
+  constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   struct Case {
     const char* name;
     std::vector<int64_t> values;
@@ -435,6 +436,11 @@ TEST(WriterForms, EveryFormWritesThePlainFormsLines) {
   std::vector<int64_t> random;
   for (int k = 0; k < 100; ++k) random.push_back(static_cast<int64_t>(rng() >> 24));
   cases.push_back({"random values below 2^40", random});
+  std::vector<int64_t> shortOnes = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 100; ++k) {
+    shortOnes.push_back(static_cast<int64_t>(rng() % kPow10[rng() % 9]));
+  }
+  cases.push_back({"random values below 10^8 of every width", shortOnes});
 
   const std::vector<const io::format::Form*> forms = runnableForms();
   const io::format::Form& plain = io::format::forms().back();
