@@ -370,6 +370,7 @@ namespace format::avx512 {
 constexpr __mmask8 kAll8 = 0xff;
 constexpr __mmask16 kAll16 = 0xffff;
 constexpr __mmask32 kAll32 = 0xffffffff;
+constexpr __mmask64 kAll64 = ~__mmask64{0};
 
 // The eight digits (leading zeros too) of eight values below 10^8, one a 64-bit lane, as
 // characters, each lane's first digit in its lowest byte: FourEights' multiplies and shifts
@@ -394,23 +395,35 @@ IO_FORMAT_AVX512_INLINE __m512i eightEights(__m512i x) {
 
 // For each length of the kept digits (1..8), where each of the first 192 bytes of eight lines
 // comes from, as vpermi2b indexes its two registers: bytes 0..63 the converted digits (line
-// i's at 8i), 64..71 the kept digits, 72 the line end. Bytes past the eighth line repeat the
-// line end: they are slack, which the next lines overwrite.
+// i's at 8i), 64..71 the kept digits, 72..79 those of the kept high less one, 80..87 those
+// of it plus one, 88 the line end. Bytes past the eighth line repeat the line end: they are
+// slack, which the next lines overwrite. `neighbour` picks, at each high digit, the byte of
+// a register whose 64-bit lane i holds in its low byte what line i adds to reach its own
+// high's digits (0, 8 or 16); elsewhere a byte that is 0.
 struct Layout {
   alignas(64) std::array<uint8_t, 192> from;
+  alignas(64) std::array<uint8_t, 192> neighbour;
 };
 constexpr size_t kFixedDigits = 64;
-constexpr size_t kFixedEnd = 72;
+constexpr uint8_t kLower = 8;    // added to kFixedDigits: the high less one
+constexpr uint8_t kHigher = 16;  // plus one
+constexpr size_t kFixedEnd = 88;
 constexpr auto kLayouts = [] {
   std::array<Layout, 9> layouts{};
   for (size_t length = 1; length <= 8; ++length) {
     const size_t line = length + 9;
     for (size_t j = 0; j < 192; ++j) {
+      const size_t i = j / line;
       const size_t at = j % line;
       size_t from = kFixedEnd;
-      if (j / line < 8 && at < length) from = kFixedDigits + at;
-      if (j / line < 8 && at >= length && at < length + 8) from = 8 * (j / line) + at - length;
+      size_t neighbour = 1;
+      if (i < 8 && at < length) {
+        from = kFixedDigits + at;
+        neighbour = 8 * i;
+      }
+      if (i < 8 && at >= length && at < length + 8) from = 8 * i + at - length;
       layouts[length].from[j] = static_cast<uint8_t>(from);
+      layouts[length].neighbour[j] = static_cast<uint8_t>(neighbour);
     }
   }
   return layouts;
@@ -421,31 +434,92 @@ struct Progress {
   size_t k;  // the next value's index
 };
 
+// The kept digits and the highs beside them, one less and one more, whose lines are as long
+// where their digits are as many: eight values within `width` of `least` have lines of one
+// length. Built where the kept digits change.
+struct Near {
+  Kept kept;
+  uint64_t lower;   // the characters of the high less one
+  uint64_t higher;  // of the high plus one
+  uint64_t least;   // base less 10^8 where the high less one counts, else base
+  uint64_t width;   // 10^8 for each high that counts
+};
+
+uint64_t highCharacters(uint64_t high, int length) {
+  return (formatEight(static_cast<uint32_t>(high)) + 0x3030303030303030u) >> (8 * (8 - length));
+}
+
+// High h = base / 10^8 has `length` digits; h - 1 has as many unless h is a power of ten, and
+// h + 1 unless it is one (so h + 1 < 10^8, its values below 10^16).
+Near nearOf(const Kept& kept) {
+  const uint64_t high = kept.base / k8;
+  const auto length = static_cast<size_t>(kept.length);
+  const bool lower = high - 1 >= kPow10[length - 1];
+  const bool higher = high + 1 < kPow10[length];
+  return {kept, lower ? highCharacters(high - 1, kept.length) : 0,
+          higher ? highCharacters(high + 1, kept.length) : 0, lower ? kept.base - k8 : kept.base,
+          k8 * (1 + uint64_t{lower} + uint64_t{higher})};
+}
+
 // Eight lines at a time while all eight lie in the kept range, which one unsigned compare of
-// v - base tells (a value below base, negative ones among them, wraps to far above 10^8).
-// Stops before eight that are not. The lines take 8 * (length + 9) <= 136 bytes, written by
-// two or three 64-byte stores, within the 8 * Writer::kLineRoom bytes of room that the eight
-// have.
-IO_FORMAT_AVX512 Progress keptEights(char* p, const int64_t* v, size_t k, size_t n,
-                                     const Kept& kept) {
+// v - base tells (a value below base, negative ones among them, wraps to far above 10^8);
+// or, for eight that reach into a high beside it of as many digits, the same with each line's
+// own high digits picked from the three and its low eight less or more by 10^8. When the
+// eighth line's high is not the kept one, it becomes the kept one, and near is built anew.
+// Stops before eight that are not in those ranges. The lines take 8 * (length + 9) <= 136
+// bytes, written by two or three 64-byte stores, within the 8 * Writer::kLineRoom bytes of
+// room that the eight have.
+IO_FORMAT_AVX512 Progress keptEights(char* p, const int64_t* v, size_t k, size_t n, Near& near,
+                                     Kept& kept) {
   static_assert(3 * 64 <= 8 * Writer::kLineRoom);
   const auto length = static_cast<size_t>(kept.length);
   const Layout& layout = kLayouts[length];
-  const __m512i first = _mm512_load_si512(layout.from.data());
-  const __m512i second = _mm512_load_si512(layout.from.data() + 64);
-  const __m512i third = _mm512_load_si512(layout.from.data() + 128);
-  const __m512i fixed = _mm512_set_epi64(0, 0, 0, 0, 0, 0, '\n', static_cast<int64_t>(kept.digits));
+  const __m512i from[3] = {_mm512_load_si512(layout.from.data()),
+                           _mm512_load_si512(layout.from.data() + 64),
+                           _mm512_load_si512(layout.from.data() + 128)};
+  const __m512i fixed =
+      _mm512_set_epi64(0, 0, 0, 0, '\n', static_cast<int64_t>(near.higher),
+                       static_cast<int64_t>(near.lower), static_cast<int64_t>(kept.digits));
   const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(kept.base));
   const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(k8));
+  const __m512i least = _mm512_set1_epi64(static_cast<int64_t>(near.least));
+  const __m512i width = _mm512_set1_epi64(static_cast<int64_t>(near.width));
+  const size_t stores = length == 8 ? 3 : 2;
   const size_t bytes = 8 * (length + 9);
   for (; n - k >= 8; k += 8) {
-    const __m512i low = _mm512_sub_epi64(_mm512_loadu_si512(v + k), base);
-    if (_mm512_cmpge_epu64_mask(low, limit) != 0) break;
-    const __m512i digits = eightEights(low);
-    _mm512_storeu_si512(p, _mm512_permutex2var_epi8(digits, first, fixed));
-    _mm512_storeu_si512(p + 64, _mm512_permutex2var_epi8(digits, second, fixed));
-    if (bytes > 128) _mm512_storeu_si512(p + 128, _mm512_permutex2var_epi8(digits, third, fixed));
+    const __m512i x = _mm512_loadu_si512(v + k);
+    const __m512i low = _mm512_sub_epi64(x, base);
+    const __mmask8 away = _mm512_cmpge_epu64_mask(low, limit);
+    if (away == 0) {
+      const __m512i digits = eightEights(low);
+      for (size_t r = 0; r < stores; ++r) {
+        _mm512_storeu_si512(p + 64 * r, _mm512_permutex2var_epi8(digits, from[r], fixed));
+      }
+      p += bytes;
+      continue;
+    }
+    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(x, least), width) != 0) break;
+    // Within the three highs: each beyond base's is one below (low < 0) or one above.
+    const __mmask8 below = _mm512_cmplt_epi64_mask(low, _mm512_setzero_si512());
+    const __mmask8 above = away & ~below;
+    const __m512i own =
+        _mm512_mask_add_epi64(_mm512_mask_sub_epi64(low, above, low, limit), below, low, limit);
+    const __m512i shift = _mm512_or_si512(_mm512_maskz_set1_epi64(below, kLower),
+                                          _mm512_maskz_set1_epi64(above, kHigher));
+    const __m512i digits = eightEights(own);
+    for (size_t r = 0; r < stores; ++r) {
+      const __m512i at = _mm512_add_epi8(
+          from[r], _mm512_maskz_permutexvar_epi8(
+                       kAll64, _mm512_load_si512(layout.neighbour.data() + 64 * r), shift));
+      _mm512_storeu_si512(p + 64 * r, _mm512_permutex2var_epi8(digits, at, fixed));
+    }
     p += bytes;
+    if ((away & 0x80) != 0) {
+      const bool up = (above & 0x80) != 0;
+      kept = {up ? kept.base + k8 : kept.base - k8, up ? near.higher : near.lower, kept.length};
+      near = nearOf(kept);
+      return {p, k + 8};
+    }
   }
   return {p, k};
 }
@@ -509,8 +583,9 @@ IO_FORMAT_AVX512 Progress shortEights(char* p, const int64_t* v, size_t k, size_
 // plain form writes them.
 IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
   size_t k = 0;
+  Near near = nearOf(kept);
   while (n - k >= 8) {
-    Progress done = keptEights(p, v, k, n, kept);
+    Progress done = keptEights(p, v, k, n, near, kept);
     done = shortEights(done.p, v, done.k, n);
     if (done.k != k) {
       p = done.p;
@@ -519,6 +594,7 @@ IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
     }
     p = Formatter::anyFour(p, v + k, kept);
     k += 4;
+    if (kept.base != near.kept.base) near = nearOf(kept);
   }
   return Formatter::all(p, v + k, n - k, kept);
 }
