@@ -434,6 +434,12 @@ struct Progress {
   size_t k;  // the next value's index
 };
 
+// Eight lines four at a time as the plain form writes them, compiled as it is.
+[[gnu::noinline]] char* plainEight(char* p, const int64_t* v, Kept& kept) {
+  p = Formatter::anyFour(p, v, kept);
+  return Formatter::anyFour(p, v + 4, kept);
+}
+
 // The kept digits and the highs beside them, one less and one more, whose lines are as long
 // where their digits are as many: eight values within `width` of `least` have lines of one
 // length. Built where the kept digits change.
@@ -584,16 +590,22 @@ IO_FORMAT_AVX512 Progress shortEights(char* p, const int64_t* v, size_t k, size_
 IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
   size_t k = 0;
   Near near = nearOf(kept);
+  const __m512i bound = _mm512_set1_epi64(static_cast<int64_t>(k16));
   while (n - k >= 8) {
-    Progress done = keptEights(p, v, k, n, near, kept);
-    done = shortEights(done.p, v, done.k, n);
-    if (done.k != k) {
-      p = done.p;
-      k = done.k;
-      continue;
+    // Eight with a negative value or one of 10^16 or more go as the plain form writes them,
+    // without the set-up of the ways that would refuse them.
+    const bool plain = _mm512_cmpge_epu64_mask(_mm512_loadu_si512(v + k), bound) != 0;
+    if (!plain) {
+      Progress done = keptEights(p, v, k, n, near, kept);
+      done = shortEights(done.p, v, done.k, n);
+      if (done.k != k) {
+        p = done.p;
+        k = done.k;
+        continue;
+      }
     }
-    p = Formatter::anyFour(p, v + k, kept);
-    k += 4;
+    p = plainEight(p, v + k, kept);
+    k += 8;
     if (kept.base != near.kept.base) near = nearOf(kept);
   }
   return Formatter::all(p, v + k, n - k, kept);
