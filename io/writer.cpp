@@ -376,7 +376,8 @@ constexpr __mmask64 kAll64 = ~__mmask64{0};
 // characters, each lane's first digit in its lowest byte: FourEights' multiplies and shifts
 // on twice the lanes, exact by the same bounds. Within a lane, x / 10^4 goes to its low 32
 // bits and x % 10^4 to its high ones, then each of those to two 16-bit quotient and
-// remainder lanes, then each of those to its two digits' bytes.
+// remainder lanes, then each of those to its two digits' bytes. A test converts every 4-digit
+// group in every lane.
 IO_FORMAT_AVX512_INLINE __m512i eightEights(__m512i x) {
   const __m512i q4 = _mm512_maskz_srli_epi64(
       kAll8, _mm512_maskz_mul_epu32(kAll8, x, _mm512_set1_epi64(109951163)), 40);

@@ -433,8 +433,8 @@ TEST(WriterForms, EveryFormWritesThePlainFormsLines) {
     cases.push_back({"kept digits of one length", walk(high * k8 + 50000000, 40000, 40, 5)});
   }
   std::mt19937_64 rng(17);
-  std::vector<int64_t> random;
-  for (int k = 0; k < 100; ++k) random.push_back(static_cast<int64_t>(rng() >> 24));
+  std::vector<int64_t> random(100);
+  for (int64_t& x : random) x = static_cast<int64_t>(rng() >> 24);
   cases.push_back({"random values below 2^40", random});
   std::vector<int64_t> shortOnes = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 100; ++k) {
