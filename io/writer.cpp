@@ -585,9 +585,9 @@ IO_FORMAT_AVX512 Progress shortEights(char* p, const int64_t* v, size_t k, size_
   return {p, k};
 }
 
-// n lines: runs of eight in the kept range or below 10^8, and four by the plain form's
-// anyFour (which keeps new digits) where eight are neither; the last seven or fewer as the
-// plain form writes them.
+// n lines: runs of eight around the kept digits or below 10^8; eight that are neither as the
+// plain form writes them, four at a time (which keeps new digits); the last seven or fewer
+// as the plain form writes them too.
 IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
   size_t k = 0;
   Near near = nearOf(kept);

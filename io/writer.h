@@ -76,8 +76,9 @@ class Writer {
   void putInt64(int64_t v);
   // v and a line end.
   void putLine(int64_t v);
-  // A line for each of v[0..count-1], four or eight at a time: values close to the line before them
-  // cost a few instructions each, values of 10^16 and more about what putInt64 does.
+  // A line for each of v[0..count-1], four or eight at a time (as the form chosen does):
+  // values close to the line before them cost a few instructions each, values below 10^8 a few
+  // more, values of 10^16 and more about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
