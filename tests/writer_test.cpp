@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -318,6 +319,178 @@ TEST(Writer, PrintsRandomWalksInRandomBatches) {
       }
     });
     ASSERT_EQ(firstDifference(got, lines(values)), "") << "trial " << trial << ", block " << block;
+  }
+}
+
+// values through putLines of `form` in batches of `batch` lines (0: a call of no lines before
+// each line), into blocks of `block`.
+std::string byForm(const io::format::Form& form, size_t block, const std::vector<int64_t>& values,
+                   size_t batch) {
+  std::FILE* f = testing_support::tempFile();
+  io::Writer out(f, "out.txt", block, io::platform::reserveSpace, form);
+  for (size_t k = 0; k < values.size(); k += std::max(batch, size_t{1})) {
+    out.putLines(values.data() + k, std::min(batch, values.size() - k));
+    if (batch == 0) out.putLines(values.data() + k, 1);
+  }
+  out.flush();
+  std::string bytes = testing_support::readAll(f);
+  std::fclose(f);
+  return bytes;
+}
+
+// The lines of values as snprintf writes them.
+std::string printed(const std::vector<int64_t>& values) {
+  std::string text;
+  for (int64_t x : values) {
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld\n", static_cast<long long>(x));
+    text.append(digits, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// The forms of the formatting this processor runs; a line for each it does not.
+std::vector<const io::format::Form*> runnableForms() {
+  std::vector<const io::format::Form*> forms;
+  for (const io::format::Form& form : io::format::forms()) {
+    if (form.runs()) {
+      forms.push_back(&form);
+    } else {
+      std::printf("the %s form of the lines: this processor does not run it\n", form.name);
+    }
+  }
+  return forms;
+}
+
+// A walk from `start` by steps drawn from -spread..spread, `count` values.
+std::vector<int64_t> walk(int64_t start, int64_t spread, size_t count, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<int64_t> v;
+  for (size_t k = 0; k < count; ++k) {
+    v.push_back(start);
+    start += static_cast<int64_t>(rng() % static_cast<uint64_t>(2 * spread + 1)) - spread;
+  }
+  return v;
+}
+
+// Every form writes the plain form's bytes, and snprintf's, where the wide forms change what
+// they do: eight lines of one length (the kept digits of every length, 1 to 8) against eight
+// that cross a power of ten or the edge of the kept digits in their middle, or that hold a
+// short, negative or long value (which go four at a time, or one). Each case comes after 0..7
+// lines of its first value, so that each change falls in every place among eight; in batches
+// of every length 0..40 into blocks from the least up, so that eight meet a batch's and a
+// block's end in every place.
+TEST(WriterForms, EveryFormWritesThePlainFormsLines) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t k8 = 100000000;
+  constexpr int64_t kTop = (int64_t{1} << 40) - 1;  // isosceles' largest answer
+  constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  struct Case {
+    const char* name;
+    std::vector<int64_t> values;
+  };
+  std::vector<Case> cases = {
+      {"short values and the edges of eight digits",
+       {0,      1, 9, 10, 99, 100,    9999999, 10000000, k8 - 1, k8,       k8 + 1,      2 * k8 - 1,
+        2 * k8, 0, 1, 9,  10, k8 - 1, k8,      12345678, kTop,   kTop - 1, 10 * k8 - 1, 10 * k8}},
+      {"close values across a power of ten", walk(999999999990, 3, 80, 1)},
+      {"close values across 10^11 and back", walk(99999999980, 2, 80, 2)},
+      {"close values across the edge of the kept digits", walk(1300 * k8 - 20, 1, 60, 3)},
+      {"the kept digits changing by one every few lines",
+       {1300 * k8 - 1, 1300 * k8, 1300 * k8 - 2, 1300 * k8 + 1, 1301 * k8, 1300 * k8 - 3, 1299 * k8,
+        1300 * k8 + 99999999, 1300 * k8, 1300 * k8 + 5, 1300 * k8 + 6, 1300 * k8 + 7, 1300 * k8 + 8,
+        1300 * k8 + 9, 1300 * k8 + 10, 1300 * k8 + 11, 1300 * k8 + 12}},
+      {"negative values and the ends of int64 among close ones",
+       {1300 * k8,
+        1300 * k8 + 1,
+        -(1300 * k8),
+        1300 * k8 + 2,
+        kMin,
+        1300 * k8 + 3,
+        kMax,
+        1300 * k8 + 4,
+        -1,
+        1300 * k8 + 5,
+        1300 * k8 + 6,
+        1300 * k8 + 7,
+        1300 * k8 + 8,
+        kMax,
+        1300 * k8 + 9,
+        1300 * k8 + 10,
+        1300 * k8 + 11,
+        1300 * k8 + 12,
+        1300 * k8 + 13,
+        kMin}},
+      {"10^16 and more among close ones",
+       {9999999999999990, 9999999999999991, 10000000000000000, 9999999999999992, 9999999999999993,
+        9999999999999994, 9999999999999995, 9999999999999996, 9999999999999997, 9999999999999998,
+        9999999999999999, 10000000000000001}},
+      {"answers as isosceles' move", walk(137438953472, (int64_t{1} << 23) - 1, 120, 4)},
+  };
+  // Kept digits of every length, 1 to 8, each line eight digits more.
+  for (int64_t high = 1; high < k8; high = high * 10 + 3) {
+    cases.push_back({"kept digits of one length", walk(high * k8 + 50000000, 40000, 40, 5)});
+  }
+  std::mt19937_64 rng(17);
+  std::vector<int64_t> random(100);
+  for (int64_t& x : random) x = static_cast<int64_t>(rng() >> 24);
+  cases.push_back({"random values below 2^40", random});
+  std::vector<int64_t> shortOnes = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 100; ++k) {
+    shortOnes.push_back(static_cast<int64_t>(rng() % kPow10[rng() % 9]));
+  }
+  cases.push_back({"random values below 10^8 of every width", shortOnes});
+
+  const std::vector<const io::format::Form*> forms = runnableForms();
+  const io::format::Form& plain = io::format::forms().back();
+  ASSERT_STREQ(plain.name, "plain");
+  const size_t least = io::Writer::kLineRoom;
+  const size_t blocks[] = {least,
+                           least + 1,
+                           least + 13,
+                           8 * least - 1,
+                           8 * least,
+                           8 * least + 5,
+                           io::Writer::kDefaultBlock};
+  for (const Case& c : cases) {
+    for (size_t lead = 0; lead < 8; ++lead) {
+      std::vector<int64_t> values(lead, c.values.front());
+      values.insert(values.end(), c.values.begin(), c.values.end());
+      const std::string expected = printed(values);
+      for (size_t batch = 0; batch <= 40; ++batch) {
+        const size_t block = blocks[(batch + lead) % std::size(blocks)];
+        const std::string reference = byForm(plain, block, values, batch);
+        ASSERT_EQ(firstDifference(reference, expected), "")
+            << c.name << ", " << lead << " before, block " << block << ", batch " << batch;
+        for (const io::format::Form* form : forms) {
+          ASSERT_EQ(firstDifference(byForm(*form, block, values, batch), reference), "")
+              << form->name << ": " << c.name << ", " << lead << " before, block " << block
+              << ", batch " << batch;
+        }
+      }
+    }
+  }
+}
+
+// Every value of each group of four digits among the last eight, in each of the eight places
+// converted together, by every form: after kept digits, alone (below 10^8) and negative.
+TEST(WriterForms, EveryFormConvertsEveryGroupOfFourDigitsInEveryPlace) {
+  for (const io::format::Form* form : runnableForms()) {
+    for (const int64_t high : {int64_t{1300}, int64_t{0}, int64_t{-1300}}) {
+      std::vector<int64_t> values;
+      for (int64_t lead = 0; lead < 8; ++lead) {
+        for (int64_t i = 0; i < lead; ++i) values.push_back(high * 100000000);
+        for (int64_t i = 0; i < 10000; ++i) {
+          const int64_t low = i * 10001;  // i in both groups
+          values.push_back(high < 0 ? high * 100000000 - low : high * 100000000 + low);
+        }
+      }
+      EXPECT_EQ(
+          firstDifference(byForm(*form, io::Writer::kDefaultBlock, values, 4096), printed(values)),
+          "")
+          << form->name << ", above the last eight " << high;
+    }
   }
 }
 
