@@ -1,8 +1,16 @@
 #include "isosceles/counter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
+#include <iterator>
+
+#include "io/kernel.h"
+
+#ifdef IO_HAS_X86_TARGETS
+#include <immintrin.h>
+#endif
 
 namespace isosceles {
 
@@ -202,14 +210,274 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   }
 }
 
+// A form of the second pass, for one parity and divisibility of n.
+using Settle = void (*)(const uint32_t* records, size_t count, int64_t* answers, Sums& t);
+
+}  // namespace
+
+// The second pass as prefix sums on the vector unit, a vector of records at a time. With
+// d = 1 - 2b for each flip, the sums before a flip are those before the vector plus the
+// exclusive prefix sums of d (and of d at odd i, for sum1; sum0 moves by the rest). The
+// change e of the answer, countChange - 2d(others - 1) with the eq term for n a multiple of
+// 3, then comes from those sums lane by lane, and the answers are the base curAns - 2 eq
+// before the vector plus the inclusive prefix sums of e. eq moves by d(others - 1) in each
+// lane apart, added up at the end. What is left of a chunk past its last whole vector goes
+// to the plain loop.
+//
+// Bounds, for n <= kCapacity = 2^20, so that every lane stays in 32 bits: sum, sum0, sum1 <= n
+// and K < 3n/2, so 2(sum + side - opp - others) - K and 3sum - K - 2(others - 1) lie within
+// +-2^23, and so does e; the prefix sums of e over 16 lanes within +-2^27. The two halves of
+// a packed lane count at most 16 lanes of 0..2 each; eq's moves, a chunk at most, at most
+// kChunk in a lane. Only the answers are formed in 64 bits.
+//
+// The lane of a record's low bits (b, opp, parity of i) for the two prefix sums of d at once:
+// d + 1 in the low half, and in the high half d + 1 at odd i, 1 at even i (both never
+// negative, so neither half borrows from the other). Over lanes 0..j-1 the halves then hold
+// the prefix sums of d and of d at odd i, each plus j.
+constexpr std::array<int32_t, 16> kMoves = [] {
+  std::array<int32_t, 16> lanes{};
+  for (int32_t low = 0; low < 16; ++low) {
+    const int32_t d = 1 - 2 * (low & 1);
+    const int32_t odd = low >> 2 & 1;
+    lanes[static_cast<size_t>(low)] = (d + 1) + ((odd != 0 ? d : 0) + 1) * 65536;
+  }
+  return lanes;
+}();
+
+#ifdef IO_HAS_X86_TARGETS
+namespace avx512 {
+
+// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
+// on an uninitialized register (which its -Wuninitialized reports).
+constexpr __mmask16 kAll = 0xffff;
+constexpr __mmask8 kAll8 = 0xff;
+
+// The inclusive prefix sums of the 16 lanes: after the step of s, lane j holds lanes
+// j - 2s + 1..j (those past lane 0 being 0).
+IO_TARGET(AVX512) inline __m512i prefixSums(__m512i x) {
+  const __m512i zero = _mm512_setzero_si512();
+  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 15));
+  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 14));
+  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 12));
+  return _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 8));
+}
+
+IO_TARGET(AVX512) inline __m512i lastLane(__m512i x) {
+  return _mm512_maskz_permutexvar_epi32(kAll, _mm512_set1_epi32(15), x);
+}
+
+// The low 128 or 256 bits, by masked extracts: g++ 12 builds the casts on an uninitialized
+// register too.
+IO_TARGET(AVX512) inline __m128i lowQuarter(__m512i x) {
+  return _mm512_maskz_extracti32x4_epi32(0xf, x, 0);
+}
+template <int kHalf>
+IO_TARGET(AVX512)
+inline __m256i half(__m512i x) {
+  return _mm512_maskz_extracti64x4_epi64(kAll8, x, kHalf);
+}
+IO_TARGET(AVX512) inline int32_t firstLane(__m512i x) { return _mm_cvtsi128_si32(lowQuarter(x)); }
+
+IO_TARGET(AVX512) inline int32_t laneTotal(__m512i x) {
+  int32_t lanes[16];
+  _mm512_storeu_si512(lanes, x);
+  int32_t total = 0;
+  for (const int32_t v : lanes) total += v;
+  return total;
+}
+
 template <bool kEven, bool kByThree>
+IO_TARGET(AVX512)
+void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
+  assert(count <= kChunk);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i moves = _mm512_loadu_si512(kMoves.data());
+  const __m512i halfMask = _mm512_set1_epi32(0xffff);
+  const __m512i lanes = _mm512_set1_epi32(16);
+  // The constant of e: K for even n, K less the 2 of -2d(others - 1) for odd n (or, without
+  // the eq term, the 2 of countChange's -2 with opp + 1 below).
+  const __m512i term = _mm512_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
+  // The sums before lane 0 of the vector, sum and sum1 less the lane number, as the prefix
+  // sums of the packed halves hold it.
+  __m512i sumLane = _mm512_sub_epi32(_mm512_set1_epi32(t.sum), lane);
+  __m512i sum1Lane = _mm512_sub_epi32(_mm512_set1_epi32(t.sum1), lane);
+  __m512i sum0 = _mm512_set1_epi32(t.sum0);
+  __m512i base = _mm512_set1_epi64(t.curAns - int64_t{2 * t.eq});
+  __m512i eqMoves = zero;
+  size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m512i r = _mm512_loadu_si512(records + k);
+    const __mmask16 white = _mm512_test_epi32_mask(r, one);
+    const __m512i packed = _mm512_maskz_permutexvar_epi32(kAll, r, moves);
+    const __m512i through = prefixSums(packed);
+    const __m512i before = _mm512_sub_epi32(through, packed);
+    const __m512i low = _mm512_and_si512(before, halfMask);
+    const __m512i high = _mm512_maskz_srli_epi32(kAll, before, 16);
+    const __m512i sum = _mm512_add_epi32(sumLane, low);
+    const __m512i others = _mm512_maskz_srli_epi32(kAll, r, 3);
+    __m512i e;
+    if constexpr (kEven) {
+      const __mmask16 odd = _mm512_test_epi32_mask(r, _mm512_set1_epi32(4));
+      const __m512i side =
+          _mm512_mask_blend_epi32(odd, _mm512_sub_epi32(_mm512_add_epi32(sum0, low), high),
+                                  _mm512_add_epi32(sum1Lane, high));
+      const __m512i opp = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, r, 1), one);
+      const __m512i less = _mm512_add_epi32(opp, kByThree ? others : one);
+      const __m512i y = _mm512_sub_epi32(_mm512_add_epi32(sum, side), less);
+      const __m512i x = _mm512_sub_epi32(_mm512_add_epi32(y, y), term);
+      e = _mm512_add_epi32(_mm512_mask_sub_epi32(x, white, zero, x), _mm512_set1_epi32(2));
+    } else {
+      __m512i x = _mm512_sub_epi32(_mm512_add_epi32(sum, _mm512_add_epi32(sum, sum)), term);
+      if constexpr (kByThree) x = _mm512_sub_epi32(x, _mm512_add_epi32(others, others));
+      e = _mm512_mask_sub_epi32(x, white, zero, x);
+      e = _mm512_mask_add_epi32(e, white, e, _mm512_set1_epi32(3));
+    }
+    if constexpr (kByThree) {
+      const __m512i corner = _mm512_sub_epi32(others, one);
+      eqMoves = _mm512_mask_sub_epi32(_mm512_add_epi32(eqMoves, corner), white, eqMoves, corner);
+    }
+    const __m512i answered = prefixSums(e);
+    const __m512i first =
+        _mm512_add_epi64(base, _mm512_maskz_cvtepi32_epi64(kAll8, half<0>(answered)));
+    const __m512i second =
+        _mm512_add_epi64(base, _mm512_maskz_cvtepi32_epi64(kAll8, half<1>(answered)));
+    _mm512_storeu_si512(answers + k, first);
+    _mm512_storeu_si512(answers + k + 8, second);
+    base = _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set1_epi64(7), second);
+    // The last lane's halves: the moves of sum and sum1 over the vector, each plus 16.
+    const __m512i total = lastLane(through);
+    const __m512i totalLow = _mm512_and_si512(total, halfMask);
+    const __m512i totalHigh = _mm512_maskz_srli_epi32(kAll, total, 16);
+    sumLane = _mm512_add_epi32(sumLane, _mm512_sub_epi32(totalLow, lanes));
+    sum1Lane = _mm512_add_epi32(sum1Lane, _mm512_sub_epi32(totalHigh, lanes));
+    sum0 = _mm512_add_epi32(sum0, _mm512_sub_epi32(totalLow, totalHigh));
+  }
+  t.sum = firstLane(sumLane);
+  t.sum1 = firstLane(sum1Lane);
+  t.sum0 = firstLane(sum0);
+  t.eq += laneTotal(eqMoves);
+  t.curAns = _mm_cvtsi128_si64(lowQuarter(base)) + int64_t{2 * t.eq};
+  isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
+}
+
+}  // namespace avx512
+
+namespace avx2 {
+
+// The inclusive prefix sums of the 8 lanes: those of each 128-bit half, then the upper half
+// plus the last lane of the lower.
+IO_TARGET(AVX2) inline __m256i prefixSums(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+  return _mm256_add_epi32(x, _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xff));
+}
+
+IO_TARGET(AVX2) inline int32_t firstLane(__m256i x) {
+  return _mm_cvtsi128_si32(_mm256_castsi256_si128(x));
+}
+
+IO_TARGET(AVX2) inline int32_t laneTotal(__m256i x) {
+  int32_t lanes[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), x);
+  int32_t total = 0;
+  for (const int32_t v : lanes) total += v;
+  return total;
+}
+
+// -x where the mask is all ones, x where it is 0.
+IO_TARGET(AVX2) inline __m256i negateWhere(__m256i mask, __m256i x) {
+  return _mm256_sub_epi32(_mm256_xor_si256(x, mask), mask);
+}
+
+// The lanes whose record has bit `bit` set, as all ones.
+template <int kBit>
+IO_TARGET(AVX2)
+inline __m256i maskOf(__m256i r) {
+  return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
+}
+
+// As avx512::settle, 8 lanes at a time; the permute takes the low 3 bits of a record.
+template <bool kEven, bool kByThree>
+IO_TARGET(AVX2)
+void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
+  assert(count <= kChunk);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i moves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMoves.data()));
+  const __m256i halfMask = _mm256_set1_epi32(0xffff);
+  const __m256i lanes = _mm256_set1_epi32(8);
+  const __m256i term = _mm256_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
+  __m256i sumLane = _mm256_sub_epi32(_mm256_set1_epi32(t.sum), lane);
+  __m256i sum1Lane = _mm256_sub_epi32(_mm256_set1_epi32(t.sum1), lane);
+  __m256i sum0 = _mm256_set1_epi32(t.sum0);
+  __m256i base = _mm256_set1_epi64x(t.curAns - int64_t{2 * t.eq});
+  __m256i eqMoves = _mm256_setzero_si256();
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + k));
+    const __m256i white = maskOf<0>(r);
+    const __m256i packed = _mm256_permutevar8x32_epi32(moves, r);
+    const __m256i through = prefixSums(packed);
+    const __m256i before = _mm256_sub_epi32(through, packed);
+    const __m256i low = _mm256_and_si256(before, halfMask);
+    const __m256i high = _mm256_srli_epi32(before, 16);
+    const __m256i sum = _mm256_add_epi32(sumLane, low);
+    const __m256i others = _mm256_srli_epi32(r, 3);
+    __m256i e;
+    if constexpr (kEven) {
+      const __m256i side = _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_add_epi32(sum0, low), high),
+                                              _mm256_add_epi32(sum1Lane, high), maskOf<2>(r));
+      const __m256i opp = _mm256_and_si256(_mm256_srli_epi32(r, 1), one);
+      const __m256i less = _mm256_add_epi32(opp, kByThree ? others : one);
+      const __m256i y = _mm256_sub_epi32(_mm256_add_epi32(sum, side), less);
+      const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(y, y), term);
+      e = _mm256_add_epi32(negateWhere(white, x), _mm256_set1_epi32(2));
+    } else {
+      __m256i x = _mm256_sub_epi32(_mm256_add_epi32(sum, _mm256_add_epi32(sum, sum)), term);
+      if constexpr (kByThree) x = _mm256_sub_epi32(x, _mm256_add_epi32(others, others));
+      e = _mm256_add_epi32(negateWhere(white, x), _mm256_and_si256(white, _mm256_set1_epi32(3)));
+    }
+    if constexpr (kByThree) {
+      eqMoves = _mm256_add_epi32(eqMoves, negateWhere(white, _mm256_sub_epi32(others, one)));
+    }
+    const __m256i answered = prefixSums(e);
+    const __m256i first =
+        _mm256_add_epi64(base, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(answered)));
+    const __m256i second =
+        _mm256_add_epi64(base, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(answered, 1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k + 4), second);
+    base = _mm256_permute4x64_epi64(second, 0xff);
+    const __m256i total = _mm256_permutevar8x32_epi32(through, _mm256_set1_epi32(7));
+    const __m256i totalLow = _mm256_and_si256(total, halfMask);
+    const __m256i totalHigh = _mm256_srli_epi32(total, 16);
+    sumLane = _mm256_add_epi32(sumLane, _mm256_sub_epi32(totalLow, lanes));
+    sum1Lane = _mm256_add_epi32(sum1Lane, _mm256_sub_epi32(totalHigh, lanes));
+    sum0 = _mm256_add_epi32(sum0, _mm256_sub_epi32(totalLow, totalHigh));
+  }
+  t.sum = firstLane(sumLane);
+  t.sum1 = firstLane(sum1Lane);
+  t.sum0 = firstLane(sum0);
+  t.eq += laneTotal(eqMoves);
+  t.curAns = _mm_cvtsi128_si64(_mm256_castsi256_si128(base)) + int64_t{2 * t.eq};
+  isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
+}
+
+}  // namespace avx2
+#endif
+
+namespace {
+
+template <bool kEven, bool kByThree, Settle kSettle>
 void flipAll(const int32_t* v, size_t count, int64_t* answers) {
   Sums t = current();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
     const size_t part = count - k < kChunk ? count - k : kChunk;
     gather<kEven, kByThree>(v + k, part, records);
-    settle<kEven, kByThree>(records, part, answers + k, t);
+    kSettle(records, part, answers + k, t);
   }
   save(t);
 }
@@ -225,9 +493,52 @@ void flipOne(int32_t i) {
   save(t);
 }
 
+[[maybe_unused]] bool isVertex(int32_t i) { return 0 <= i && i < n; }
+
+// changeAll with one form's settle for each n: odd, odd and a multiple of 3, even, and a
+// multiple of 6.
+template <Settle kOdd, Settle kOddByThree, Settle kEven, Settle kEvenByThree>
+void changeAllWith(const int32_t* v, size_t count, int64_t* answers) {
+  assert(std::all_of(v, v + count, isVertex));
+  if (even) {
+    byThree ? flipAll<true, true, kEvenByThree>(v, count, answers)
+            : flipAll<true, false, kEven>(v, count, answers);
+  } else {
+    byThree ? flipAll<false, true, kOddByThree>(v, count, answers)
+            : flipAll<false, false, kOdd>(v, count, answers);
+  }
+}
+
+#ifdef IO_HAS_X86_TARGETS
+bool avx512Runs() { return io::kernel::runs(io::kernel::Isa::avx512); }
+bool avx2Runs() { return io::kernel::runs(io::kernel::Isa::avx2); }
+#endif
+bool everywhere() { return true; }
+
+constexpr SettleForm kForms[] = {
+#ifdef IO_HAS_X86_TARGETS
+    {"avx512", avx512Runs,
+     changeAllWith<avx512::settle<false, false>, avx512::settle<false, true>,
+                   avx512::settle<true, false>, avx512::settle<true, true>>},
+    {"avx2", avx2Runs,
+     changeAllWith<avx2::settle<false, false>, avx2::settle<false, true>, avx2::settle<true, false>,
+                   avx2::settle<true, true>>},
+#endif
+    {"plain", everywhere,
+     changeAllWith<settle<false, false>, settle<false, true>, settle<true, false>,
+                   settle<true, true>>},
+};
+
+const SettleForm& chosen() {
+  for (const SettleForm& f : kForms) {
+    if (f.runs()) return f;
+  }
+  return kForms[std::size(kForms) - 1];
+}
+
 }  // namespace
 
-[[maybe_unused]] static bool isVertex(int32_t i) { return 0 <= i && i < n; }
+std::span<const SettleForm> settleForms() { return kForms; }
 
 void change(int32_t i) {
   assert(isVertex(i));
@@ -239,12 +550,8 @@ void change(int32_t i) {
 }
 
 void changeAll(const int32_t* v, size_t count, int64_t* answers) {
-  assert(std::all_of(v, v + count, isVertex));
-  if (even) {
-    byThree ? flipAll<true, true>(v, count, answers) : flipAll<true, false>(v, count, answers);
-  } else {
-    byThree ? flipAll<false, true>(v, count, answers) : flipAll<false, false>(v, count, answers);
-  }
+  static const auto flip = chosen().changeAll;
+  flip(v, count, answers);
 }
 
 int64_t slowsolve(const std::string& s) {
