@@ -191,9 +191,11 @@ int32_t countChange(int32_t b, int32_t d, int32_t opp, int32_t sum, int32_t side
 // The second pass: one record at a time, branch-free on its bits (under
 // random queries a branch on them is a coin toss). The triangle of i was one colour (the
 // others both b) or becomes one (both 1 - b): others - 1 is -1, 0 or 1 for 0, 1 or 2 W
-// corners, and eq moves by d times that.
+// corners, and eq moves by d times that. The sums are a local copy, which the stores of the
+// answers cannot alias, so that they stay in registers where the loop is not inlined.
 template <bool kEven, bool kByThree>
-void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
+void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& sums) {
+  Sums t = sums;
   for (size_t k = 0; k < count; ++k) {
     const auto r = static_cast<int32_t>(records[k]);
     const int32_t b = r & 1;
@@ -208,6 +210,7 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
     if constexpr (kByThree) t.eq += d * ((r >> 3) - 1);
     answers[k] = t.curAns - int64_t{2 * t.eq};
   }
+  sums = t;
 }
 
 // A form of the second pass, for one parity and divisibility of n.
@@ -359,6 +362,9 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   t.sum0 = firstLane(sum0);
   t.eq += laneTotal(eqMoves);
   t.curAns = _mm_cvtsi128_si64(lowQuarter(base)) + int64_t{2 * t.eq};
+  // Legacy SSE code (the writer's) runs slowly while the upper halves of the registers hold
+  // data, and g++ 12 clears them on a return but not before the tail call below.
+  _mm256_zeroupper();
   isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
 }
 
@@ -462,6 +468,7 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   t.sum0 = firstLane(sum0);
   t.eq += laneTotal(eqMoves);
   t.curAns = _mm_cvtsi128_si64(_mm256_castsi256_si128(base)) + int64_t{2 * t.eq};
+  _mm256_zeroupper();  // as in avx512::settle
   isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
 }
 
