@@ -1,7 +1,6 @@
 #include "isosceles/counter.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
 #include <iterator>
@@ -229,23 +228,13 @@ using Settle = void (*)(const uint32_t* records, size_t count, int64_t* answers,
 //
 // Bounds, for n <= kCapacity = 2^20, so that every lane stays in 32 bits: sum, sum0, sum1 <= n
 // and K < 3n/2, so 2(sum + side - opp - others) - K and 3sum - K - 2(others - 1) lie within
-// +-2^23, and so does e; the prefix sums of e over 16 lanes within +-2^27. The two halves of
-// a packed lane count at most 16 lanes of 0..2 each; eq's moves, a chunk at most, at most
-// kChunk in a lane. Only the answers are formed in 64 bits.
+// +-2^23, and so does e; the prefix sums of e over 16 lanes within +-2^27, those of d within
+// +-16; eq's moves, over a chunk at most, within +-kChunk in a lane. Only the answers are
+// formed in 64 bits.
 //
-// The lane of a record's low bits (b, opp, parity of i) for the two prefix sums of d at once:
-// d + 1 in the low half, and in the high half d + 1 at odd i, 1 at even i (both never
-// negative, so neither half borrows from the other). Over lanes 0..j-1 the halves then hold
-// the prefix sums of d and of d at odd i, each plus j.
-constexpr std::array<int32_t, 16> kMoves = [] {
-  std::array<int32_t, 16> lanes{};
-  for (int32_t low = 0; low < 16; ++low) {
-    const int32_t d = 1 - 2 * (low & 1);
-    const int32_t odd = low >> 2 & 1;
-    lanes[static_cast<size_t>(low)] = (d + 1) + ((odd != 0 ? d : 0) + 1) * 65536;
-  }
-  return lanes;
-}();
+// For even n, e = d(2(sum + side - opp - others) - K) + 2 (others taken as 1 where n is not
+// a multiple of 3, which leaves countChange); for odd n, e = d(3sum - K - 2(others - 1)) + 3b
+// (without the others term where n is not a multiple of 3).
 
 #ifdef IO_HAS_X86_TARGETS
 namespace avx512 {
@@ -256,7 +245,7 @@ constexpr __mmask16 kAll = 0xffff;
 constexpr __mmask8 kAll8 = 0xff;
 
 // The inclusive prefix sums of the 16 lanes: after the step of s, lane j holds lanes
-// j - 2s + 1..j (those past lane 0 being 0).
+// j - 2s + 1..j (those before lane 0 being 0).
 IO_TARGET(AVX512) inline __m512i prefixSums(__m512i x) {
   const __m512i zero = _mm512_setzero_si512();
   x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 15));
@@ -295,37 +284,31 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   assert(count <= kChunk);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = _mm512_set1_epi32(1);
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i moves = _mm512_loadu_si512(kMoves.data());
-  const __m512i halfMask = _mm512_set1_epi32(0xffff);
-  const __m512i lanes = _mm512_set1_epi32(16);
-  // The constant of e: K for even n, K less the 2 of -2d(others - 1) for odd n (or, without
-  // the eq term, the 2 of countChange's -2 with opp + 1 below).
+  // The constant of e: K, or K - 2 for odd n with the others term.
   const __m512i term = _mm512_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
-  // The sums before lane 0 of the vector, sum and sum1 less the lane number, as the prefix
-  // sums of the packed halves hold it.
-  __m512i sumLane = _mm512_sub_epi32(_mm512_set1_epi32(t.sum), lane);
-  __m512i sum1Lane = _mm512_sub_epi32(_mm512_set1_epi32(t.sum1), lane);
-  __m512i sum0 = _mm512_set1_epi32(t.sum0);
+  // The sums before the vector, in every lane.
+  __m512i sumIn = _mm512_set1_epi32(t.sum);
+  __m512i sum1In = _mm512_set1_epi32(t.sum1);
+  __m512i sum0In = _mm512_set1_epi32(t.sum0);
   __m512i base = _mm512_set1_epi64(t.curAns - int64_t{2 * t.eq});
   __m512i eqMoves = zero;
   size_t k = 0;
   for (; k + 16 <= count; k += 16) {
     const __m512i r = _mm512_loadu_si512(records + k);
     const __mmask16 white = _mm512_test_epi32_mask(r, one);
-    const __m512i packed = _mm512_maskz_permutexvar_epi32(kAll, r, moves);
-    const __m512i through = prefixSums(packed);
-    const __m512i before = _mm512_sub_epi32(through, packed);
-    const __m512i low = _mm512_and_si512(before, halfMask);
-    const __m512i high = _mm512_maskz_srli_epi32(kAll, before, 16);
-    const __m512i sum = _mm512_add_epi32(sumLane, low);
+    const __mmask16 odd = _mm512_test_epi32_mask(r, _mm512_set1_epi32(4));
+    const __m512i d = _mm512_mask_sub_epi32(one, white, zero, one);
+    const __m512i oddD = _mm512_maskz_mov_epi32(odd, d);
+    const __m512i through = prefixSums(d);
+    const __m512i oddThrough = prefixSums(oddD);
+    const __m512i moved = _mm512_sub_epi32(through, d);
+    const __m512i oddMoved = _mm512_sub_epi32(oddThrough, oddD);
+    const __m512i sum = _mm512_add_epi32(sumIn, moved);
     const __m512i others = _mm512_maskz_srli_epi32(kAll, r, 3);
     __m512i e;
     if constexpr (kEven) {
-      const __mmask16 odd = _mm512_test_epi32_mask(r, _mm512_set1_epi32(4));
-      const __m512i side =
-          _mm512_mask_blend_epi32(odd, _mm512_sub_epi32(_mm512_add_epi32(sum0, low), high),
-                                  _mm512_add_epi32(sum1Lane, high));
+      const __m512i sum0 = _mm512_sub_epi32(_mm512_add_epi32(sum0In, moved), oddMoved);
+      const __m512i side = _mm512_mask_blend_epi32(odd, sum0, _mm512_add_epi32(sum1In, oddMoved));
       const __m512i opp = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, r, 1), one);
       const __m512i less = _mm512_add_epi32(opp, kByThree ? others : one);
       const __m512i y = _mm512_sub_epi32(_mm512_add_epi32(sum, side), less);
@@ -349,17 +332,15 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
     _mm512_storeu_si512(answers + k, first);
     _mm512_storeu_si512(answers + k + 8, second);
     base = _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set1_epi64(7), second);
-    // The last lane's halves: the moves of sum and sum1 over the vector, each plus 16.
     const __m512i total = lastLane(through);
-    const __m512i totalLow = _mm512_and_si512(total, halfMask);
-    const __m512i totalHigh = _mm512_maskz_srli_epi32(kAll, total, 16);
-    sumLane = _mm512_add_epi32(sumLane, _mm512_sub_epi32(totalLow, lanes));
-    sum1Lane = _mm512_add_epi32(sum1Lane, _mm512_sub_epi32(totalHigh, lanes));
-    sum0 = _mm512_add_epi32(sum0, _mm512_sub_epi32(totalLow, totalHigh));
+    const __m512i oddTotal = lastLane(oddThrough);
+    sumIn = _mm512_add_epi32(sumIn, total);
+    sum1In = _mm512_add_epi32(sum1In, oddTotal);
+    sum0In = _mm512_add_epi32(sum0In, _mm512_sub_epi32(total, oddTotal));
   }
-  t.sum = firstLane(sumLane);
-  t.sum1 = firstLane(sum1Lane);
-  t.sum0 = firstLane(sum0);
+  t.sum = firstLane(sumIn);
+  t.sum1 = firstLane(sum1In);
+  t.sum0 = firstLane(sum0In);
   t.eq += laneTotal(eqMoves);
   t.curAns = _mm_cvtsi128_si64(lowQuarter(base)) + int64_t{2 * t.eq};
   // Legacy SSE code (the writer's) runs slowly while the upper halves of the registers hold
@@ -380,6 +361,10 @@ IO_TARGET(AVX2) inline __m256i prefixSums(__m256i x) {
   return _mm256_add_epi32(x, _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xff));
 }
 
+IO_TARGET(AVX2) inline __m256i lastLane(__m256i x) {
+  return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
+}
+
 IO_TARGET(AVX2) inline int32_t firstLane(__m256i x) {
   return _mm_cvtsi128_si32(_mm256_castsi256_si128(x));
 }
@@ -397,44 +382,42 @@ IO_TARGET(AVX2) inline __m256i negateWhere(__m256i mask, __m256i x) {
   return _mm256_sub_epi32(_mm256_xor_si256(x, mask), mask);
 }
 
-// The lanes whose record has bit `bit` set, as all ones.
+// The lanes whose record has bit kBit set, as all ones.
 template <int kBit>
 IO_TARGET(AVX2)
 inline __m256i maskOf(__m256i r) {
   return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
 }
 
-// As avx512::settle, 8 lanes at a time; the permute takes the low 3 bits of a record.
+// As avx512::settle, 8 lanes at a time.
 template <bool kEven, bool kByThree>
 IO_TARGET(AVX2)
 void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
   assert(count <= kChunk);
   const __m256i one = _mm256_set1_epi32(1);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i moves = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMoves.data()));
-  const __m256i halfMask = _mm256_set1_epi32(0xffff);
-  const __m256i lanes = _mm256_set1_epi32(8);
   const __m256i term = _mm256_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
-  __m256i sumLane = _mm256_sub_epi32(_mm256_set1_epi32(t.sum), lane);
-  __m256i sum1Lane = _mm256_sub_epi32(_mm256_set1_epi32(t.sum1), lane);
-  __m256i sum0 = _mm256_set1_epi32(t.sum0);
+  __m256i sumIn = _mm256_set1_epi32(t.sum);
+  __m256i sum1In = _mm256_set1_epi32(t.sum1);
+  __m256i sum0In = _mm256_set1_epi32(t.sum0);
   __m256i base = _mm256_set1_epi64x(t.curAns - int64_t{2 * t.eq});
   __m256i eqMoves = _mm256_setzero_si256();
   size_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + k));
     const __m256i white = maskOf<0>(r);
-    const __m256i packed = _mm256_permutevar8x32_epi32(moves, r);
-    const __m256i through = prefixSums(packed);
-    const __m256i before = _mm256_sub_epi32(through, packed);
-    const __m256i low = _mm256_and_si256(before, halfMask);
-    const __m256i high = _mm256_srli_epi32(before, 16);
-    const __m256i sum = _mm256_add_epi32(sumLane, low);
+    const __m256i odd = maskOf<2>(r);
+    const __m256i d = _mm256_or_si256(white, one);  // -1 or 1
+    const __m256i oddD = _mm256_and_si256(d, odd);
+    const __m256i through = prefixSums(d);
+    const __m256i oddThrough = prefixSums(oddD);
+    const __m256i moved = _mm256_sub_epi32(through, d);
+    const __m256i oddMoved = _mm256_sub_epi32(oddThrough, oddD);
+    const __m256i sum = _mm256_add_epi32(sumIn, moved);
     const __m256i others = _mm256_srli_epi32(r, 3);
     __m256i e;
     if constexpr (kEven) {
-      const __m256i side = _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_add_epi32(sum0, low), high),
-                                              _mm256_add_epi32(sum1Lane, high), maskOf<2>(r));
+      const __m256i sum0 = _mm256_sub_epi32(_mm256_add_epi32(sum0In, moved), oddMoved);
+      const __m256i side = _mm256_blendv_epi8(sum0, _mm256_add_epi32(sum1In, oddMoved), odd);
       const __m256i opp = _mm256_and_si256(_mm256_srli_epi32(r, 1), one);
       const __m256i less = _mm256_add_epi32(opp, kByThree ? others : one);
       const __m256i y = _mm256_sub_epi32(_mm256_add_epi32(sum, side), less);
@@ -456,16 +439,15 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k), first);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k + 4), second);
     base = _mm256_permute4x64_epi64(second, 0xff);
-    const __m256i total = _mm256_permutevar8x32_epi32(through, _mm256_set1_epi32(7));
-    const __m256i totalLow = _mm256_and_si256(total, halfMask);
-    const __m256i totalHigh = _mm256_srli_epi32(total, 16);
-    sumLane = _mm256_add_epi32(sumLane, _mm256_sub_epi32(totalLow, lanes));
-    sum1Lane = _mm256_add_epi32(sum1Lane, _mm256_sub_epi32(totalHigh, lanes));
-    sum0 = _mm256_add_epi32(sum0, _mm256_sub_epi32(totalLow, totalHigh));
+    const __m256i total = lastLane(through);
+    const __m256i oddTotal = lastLane(oddThrough);
+    sumIn = _mm256_add_epi32(sumIn, total);
+    sum1In = _mm256_add_epi32(sum1In, oddTotal);
+    sum0In = _mm256_add_epi32(sum0In, _mm256_sub_epi32(total, oddTotal));
   }
-  t.sum = firstLane(sumLane);
-  t.sum1 = firstLane(sum1Lane);
-  t.sum0 = firstLane(sum0);
+  t.sum = firstLane(sumIn);
+  t.sum1 = firstLane(sum1In);
+  t.sum0 = firstLane(sum0In);
   t.eq += laneTotal(eqMoves);
   t.curAns = _mm_cvtsi128_si64(_mm256_castsi256_si128(base)) + int64_t{2 * t.eq};
   _mm256_zeroupper();  // as in avx512::settle
