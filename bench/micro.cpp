@@ -79,6 +79,34 @@ void BM_changeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
 
+// The same by one form of changeAll ("BM_changeAll/999/avx2"), registered as the kernels'
+// benchmarks below are, so that the forms are timed side by side.
+void BM_changeAllForm(benchmark::State& state, int32_t n, const isosceles::SettleForm* form) {
+  if (!form->runs()) {
+    state.SkipWithError("this processor does not run the form");
+    return;
+  }
+  const std::vector<int32_t> at = loadRandomColouring(n);
+  std::vector<int64_t> answers(kBatch);
+  size_t k = 0;
+  for (auto _ : state) {
+    form->changeAll(at.data() + k, kBatch, answers.data());
+    benchmark::DoNotOptimize(answers.data());
+    k = (k + kBatch) & (kTokens - 1);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kBatch));
+}
+
+[[maybe_unused]] const bool kChangeAllFormsRegistered = [] {
+  for (const int32_t n : {1 << 20, 1048575, 999}) {
+    for (const isosceles::SettleForm& form : isosceles::settleForms()) {
+      const std::string name = "BM_changeAll/" + std::to_string(n) + "/" + form.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_changeAllForm, n, &form);
+    }
+  }
+  return true;
+}();
+
 // kTokens random numbers of at most `digits` digits, one per line, with the line ends and
 // separators of `sep`: 0 LF, 1 CR LF, 2 every separator doubled.
 std::string randomTokens(int digits, int64_t sep) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace isosceles {
@@ -34,6 +35,18 @@ void change(int32_t i);
 // for a batch of flips keeps the sums in registers and picks the loop for n's parity and
 // divisibility by 3 once, which is what makes it cheaper than as many calls of change.
 void changeAll(const int32_t* v, size_t count, int64_t* answers);
+
+// Every form of changeAll this build has, the preferred first. They differ in the pass that
+// turns a chunk's flips into the sums and the answers: prefix sums on the vector unit where
+// the processor has one (AVX-512 or AVX2, as io/kernel.h describes them), or, in the last,
+// "plain", a flip at a time; that one runs everywhere and is the reference the others match.
+// changeAll is the first that runs here, chosen once.
+struct SettleForm {
+  const char* name;
+  bool (*runs)();
+  void (*changeAll)(const int32_t* v, size_t count, int64_t* answers);
+};
+std::span<const SettleForm> settleForms();
 
 int64_t slowsolve(const std::string& s);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,12 +135,29 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
   }
 }
 
+// The forms of changeAll this processor runs, changeAll itself first; a line names each form
+// it does not run.
+std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> runnableForms() {
+  std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> forms = {
+      {"changeAll", isosceles::changeAll}};
+  for (const isosceles::SettleForm& form : isosceles::settleForms()) {
+    if (form.runs()) {
+      forms.emplace_back(form.name, form.changeAll);
+    } else {
+      std::printf("the %s form: this processor does not run it\n", form.name);
+    }
+  }
+  return forms;
+}
+
 // A batch of flips in one call must leave what as many calls of change leave, with the answer
 // after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity
-// too. Besides random vertices the batches flip one vertex again at once, then an opposite
-// pair and the corners of an equilateral triangle one after another, across the chunks
-// changeAll takes a batch in, and end at four neighbouring counts.
+// too, by changeAll and by every form of it that runs here. Besides random vertices the
+// batches flip one vertex again at once, then an opposite pair and the corners of an
+// equilateral triangle one after another, across the chunks changeAll takes a batch in, and
+// end at four neighbouring counts.
 TEST(Counter, BatchOfFlipsMatchesOneByOne) {
+  const auto forms = runnableForms();
   std::mt19937 rng(77);
   for (const int32_t len : {1, 2, 3, 4, 5, 6, 7, 11, 12, 30, 31, 64, 65, 999, 1000,
                             isosceles::kCapacity, isosceles::kCapacity - 1, 1048575 - 2}) {
@@ -170,17 +189,112 @@ TEST(Counter, BatchOfFlipsMatchesOneByOne) {
       want.push_back(answer());
       after.push_back(state());
     }
-    for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
+    for (const auto& [name, flip] : forms) {
+      for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
+        fastsolve(s);
+        std::vector<int64_t> got(count);
+        flip(v.data(), 1, got.data());
+        flip(v.data() + 1, 6, got.data() + 1);
+        flip(v.data() + 7, count - 7, got.data() + 7);
+        const auto why =
+            name + ", n = " + std::to_string(len) + ", " + std::to_string(count) + " flips";
+        EXPECT_EQ(got,
+                  std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
+            << why;
+        EXPECT_EQ(state(), after[count - 1]) << why;
+      }
+    }
+  }
+}
+
+// Flips for batches of the given lengths, one after another: random vertices, a vertex
+// again and again, two vertices by turns, and opposite pairs and equilateral corners as the
+// batch test above takes them.
+std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
+  const auto vertex = [&] { return static_cast<int32_t>(rng() % static_cast<uint32_t>(len)); };
+  std::vector<int32_t> v;
+  while (v.size() < count) {
+    const int32_t i = vertex();
+    const int32_t j = vertex();
+    const auto times = static_cast<size_t>(2 + rng() % 20);
+    switch (rng() % 6) {
+      case 0:
+        v.insert(v.end(), times, i);
+        break;
+      case 1:
+        for (size_t k = 0; k < times; ++k) v.push_back(k % 2 == 0 ? i : j);
+        break;
+      case 2:
+        v.insert(v.end(), {i, (i + len / 2) % len, i, (i + len / 2) % len});
+        break;
+      case 3:
+        v.insert(v.end(), {i, (i + len / 3) % len, (i + 2 * (len / 3)) % len});
+        break;
+      default:
+        for (size_t k = 0; k < times; ++k) v.push_back(vertex());
+    }
+  }
+  v.resize(count);
+  return v;
+}
+
+// Every form that runs here leaves, batch after batch, the answers and the sums the plain
+// form leaves: for n small and near full capacity, of every residue mod 6 (odd and even,
+// multiples of 3 and 6), on colourings all B, all W (the largest sums) and random; batches of
+// every length up to 40 (the whole vectors and what is left of them), then ones that end
+// either side of a chunk's edge or span several chunks.
+TEST(Counter, EveryFormFlipsAsThePlainForm) {
+  const std::span<const isosceles::SettleForm> forms = isosceles::settleForms();
+  const isosceles::SettleForm& plain = forms.back();
+  ASSERT_STREQ(plain.name, "plain");
+  ASSERT_TRUE(plain.runs());
+  std::vector<const isosceles::SettleForm*> others;
+  for (const isosceles::SettleForm& form : forms.first(forms.size() - 1)) {
+    if (form.runs()) {
+      others.push_back(&form);
+    } else {
+      std::printf("the %s form: this processor does not run it\n", form.name);
+    }
+  }
+  std::vector<size_t> lengths(41);
+  std::iota(lengths.begin(), lengths.end(), size_t{0});
+  lengths.insert(lengths.end(), {1023, 1024, 1025, 1, 2047, 2048, 2049, 3000, 17});
+  const size_t total = std::accumulate(lengths.begin(), lengths.end(), size_t{0});
+  const int32_t kTop = isosceles::kCapacity;
+  std::mt19937 rng(2027);
+  for (const int32_t len :
+       {1,  2,  3,   4,    5,    6,    7,        8,        9,        12,       30,       31,  63,
+        64, 65, 999, 1000, 1001, 1002, kTop - 5, kTop - 4, kTop - 3, kTop - 2, kTop - 1, kTop}) {
+    for (const char colours : {'B', 'W', '?'}) {
+      std::string s(static_cast<size_t>(len), colours);
+      if (colours == '?') {
+        for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
+      }
+      const std::vector<int32_t> v = mixedFlips(len, total, rng);
       fastsolve(s);
-      std::vector<int64_t> got(count);
-      isosceles::changeAll(v.data(), 1, got.data());
-      isosceles::changeAll(v.data() + 1, 6, got.data() + 1);
-      isosceles::changeAll(v.data() + 7, count - 7, got.data() + 7);
-      const auto why = "n = " + std::to_string(len) + ", " + std::to_string(count) + " flips";
-      EXPECT_EQ(got,
-                std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
-          << why;
-      EXPECT_EQ(state(), after[count - 1]) << why;
+      std::vector<int64_t> want(total);
+      std::vector<State> after;
+      for (size_t at = 0; const size_t count : lengths) {
+        plain.changeAll(v.data() + at, count, want.data() + at);
+        after.push_back(state());
+        at += count;
+      }
+      for (const isosceles::SettleForm* form : others) {
+        fastsolve(s);
+        std::vector<int64_t> got(total);
+        for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
+          const size_t count = lengths[batch];
+          const auto why = std::string(form->name) + ", n = " + std::to_string(len) + " " +
+                           colours + ", batch of " + std::to_string(count) + " at " +
+                           std::to_string(at);
+          form->changeAll(v.data() + at, count, got.data() + at);
+          ASSERT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(at),
+                                 got.begin() + static_cast<ptrdiff_t>(at + count),
+                                 want.begin() + static_cast<ptrdiff_t>(at)))
+              << why;
+          ASSERT_EQ(state(), after[batch]) << why;
+        }
+      }
     }
   }
 }
