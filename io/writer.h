@@ -31,14 +31,14 @@ struct Kept {
 
 // Writes the lines of v[0..n) at p, in at most n * Writer::kLineRoom bytes of room, and
 // returns their end; the kept digits pass from call to call.
-using FormatLines = char* (*)(char* p, const int64_t* v, size_t n, Kept& kept);
+using Lines = char* (*)(char* p, const int64_t* v, size_t n, Kept& kept);
 
 // Every form of putLines' formatting this build has, the preferred first; the last, "plain",
 // four lines at a time, runs everywhere and is the reference the others match byte for byte.
 struct Form {
   const char* name;
   bool (*runs)();
-  FormatLines lines;
+  Lines lines;
 };
 std::span<const Form> forms();
 // The first of forms() that runs here; decided once.
@@ -104,11 +104,11 @@ class Writer {
   char* end_;
   bool failed_ = false;
   Reserve reserve_;
-  bool reserving_ = true;      // until the file's space cannot be reserved
-  int64_t handed_ = 0;         // bytes handed to the file, from `start_`
-  int64_t start_ = -1;         // where the file stood at the first drain
-  int64_t reserved_ = 0;       // bytes reserved from `start_`
-  format::FormatLines lines_;  // putLines' formatter
+  bool reserving_ = true;  // until the file's space cannot be reserved
+  int64_t handed_ = 0;     // bytes handed to the file, from `start_`
+  int64_t start_ = -1;     // where the file stood at the first drain
+  int64_t reserved_ = 0;   // bytes reserved from `start_`
+  format::Lines lines_;    // putLines' formatter
   // At first the digits of 10^8..2*10^8-1 ("1"): the test of the kept range needs one
   // within 10^8..10^16-1, where no negative value can lie.
   format::Kept kept_ = {100000000, '1', 1};
