@@ -278,12 +278,9 @@ BENCHMARK(BM_formatAnswer)->Arg(1)->Arg(0);
 // of about 1.3e11 that move by less than 2^23 either way, 3 the same by less than 2^13 (as
 // the program's answers move), 1 short numbers below 10^6, 2 any int64 (half negative). Four
 // batches of values, in cache as the program's answers are, written kTokens / 4 / kBatch times an
-// iteration. Each form of the formatting that runs here, by name ("BM_formatLines/0/avx512").
-void BM_formatLines(benchmark::State& state, int64_t shape, const io::format::Form* form) {
-  if (!form->runs()) {
-    state.SkipWithError("this processor does not run the form");
-    return;
-  }
+// iteration.
+void BM_formatLines(benchmark::State& state) {
+  const int64_t shape = state.range(0);
   tools::Random rng{8};
   std::vector<int64_t> values(4 * kBatch);
   int64_t v = 130000000000;
@@ -299,7 +296,7 @@ void BM_formatLines(benchmark::State& state, int64_t shape, const io::format::Fo
     }
   }
   std::FILE* f = std::fopen("/dev/null", "w");
-  io::Writer out(f, "/dev/null", io::Writer::kDefaultBlock, io::platform::reserveSpace, *form);
+  io::Writer out(f, "/dev/null");
   for (auto _ : state) {
     for (size_t k = 0; k < kTokens; k += kBatch) {
       out.putLines(values.data() + k % values.size(), kBatch);
@@ -309,15 +306,7 @@ void BM_formatLines(benchmark::State& state, int64_t shape, const io::format::Fo
   std::fclose(f);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTokens));
 }
-[[maybe_unused]] const bool kFormatLinesRegistered = [] {
-  for (const int64_t shape : {0, 3, 1, 2}) {
-    for (const io::format::Form& form : io::format::forms()) {
-      const std::string name = "BM_formatLines/" + std::to_string(shape) + "/" + form.name;
-      benchmark::RegisterBenchmark(name.c_str(), BM_formatLines, shape, &form);
-    }
-  }
-  return true;
-}();
+BENCHMARK(BM_formatLines)->Arg(0)->Arg(3)->Arg(1)->Arg(2);
 
 #ifdef HAVE_DROPONE
 // One GCD step: the settled running divisor with a multiple of it (the usual step of the

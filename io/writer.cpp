@@ -5,17 +5,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
-
-#include "io/kernel.h"
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check.
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #define IO_HAS_SSE2 1
 #include <emmintrin.h>
-#endif
-#ifdef IO_HAS_X86_TARGETS
-#include <immintrin.h>
 #endif
 
 namespace io {
@@ -232,12 +226,13 @@ int digitsBelow8(uint64_t x) {
   return n;
 }
 
+}  // namespace
+
 // Lines four at a time, for magnitudes below 10^16 (isosceles' answers are below 2^40); any
 // four with one of 10^16 or more, and the last lines of a batch, by formatLine. Each store
 // lands at or after the end of the line before it, so slack written past a line's end is
 // overwritten by the next; a line takes at most 1 + 8 + 16 bytes of room, within kLineRoom.
-struct Formatter {
-  using Kept = format::Kept;
+struct Writer::Formatter {
   using Signs = std::array<bool, 4>;
   using Magnitudes = std::array<uint64_t, 4>;
   struct Progress {
@@ -353,310 +348,11 @@ struct Formatter {
   }
 };
 
-}  // namespace
-
-#ifdef IO_HAS_X86_TARGETS
-// Eight lines at a time while all eight values lie in the kept range: every line is then the
-// kept digits, eight more and a line end, the same length, so that one register converts the
-// last eight digits of all eight and fixed byte permutes (VBMI) lay the lines out. Anything
-// else goes four at a time as the plain form does, so that the bytes are the plain form's.
-namespace format::avx512 {
-
-#define IO_FORMAT_AVX512 IO_TARGET(AVX512)
-#define IO_FORMAT_AVX512_INLINE IO_FORMAT_AVX512 inline __attribute__((always_inline))
-
-// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
-// on an uninitialized register (which its -Wuninitialized reports).
-constexpr __mmask8 kAll8 = 0xff;
-constexpr __mmask16 kAll16 = 0xffff;
-constexpr __mmask32 kAll32 = 0xffffffff;
-constexpr __mmask64 kAll64 = ~__mmask64{0};
-
-// The eight digits (leading zeros too) of eight values below 10^8, one a 64-bit lane, as
-// characters, each lane's first digit in its lowest byte: FourEights' multiplies and shifts
-// on twice the lanes, exact by the same bounds. Within a lane, x / 10^4 goes to its low 32
-// bits and x % 10^4 to its high ones, then each of those to two 16-bit quotient and
-// remainder lanes, then each of those to its two digits' bytes. A test converts every 4-digit
-// group in every lane.
-IO_FORMAT_AVX512_INLINE __m512i eightEights(__m512i x) {
-  const __m512i q4 = _mm512_maskz_srli_epi64(
-      kAll8, _mm512_maskz_mul_epu32(kAll8, x, _mm512_set1_epi64(109951163)), 40);
-  const __m512i r4 =
-      _mm512_sub_epi64(x, _mm512_maskz_mul_epu32(kAll8, q4, _mm512_set1_epi64(10000)));
-  const __m512i by4 = _mm512_or_si512(q4, _mm512_maskz_slli_epi64(kAll8, r4, 32));
-  const __m512i q2 =
-      _mm512_maskz_srli_epi16(kAll32, _mm512_mulhi_epu16(by4, _mm512_set1_epi16(5243)), 3);
-  const __m512i r2 = _mm512_sub_epi16(by4, _mm512_mullo_epi16(q2, _mm512_set1_epi16(100)));
-  const __m512i by2 = _mm512_or_si512(q2, _mm512_maskz_slli_epi32(kAll16, r2, 16));
-  const __m512i tens = _mm512_mulhi_epu16(by2, _mm512_set1_epi16(6554));
-  const __m512i both = _mm512_sub_epi16(_mm512_maskz_slli_epi16(kAll32, by2, 8),
-                                        _mm512_mullo_epi16(tens, _mm512_set1_epi16(2559)));
-  return _mm512_add_epi8(both, _mm512_set1_epi8('0'));
-}
-
-// For each length of the kept digits (1..8), where each of the first 192 bytes of eight lines
-// comes from, as vpermi2b indexes its two registers: bytes 0..63 the converted digits (line
-// i's at 8i), 64..71 the kept digits, 72..79 those of the kept high less one, 80..87 those
-// of it plus one, 88 the line end. Bytes past the eighth line repeat the line end: they are
-// slack, which the next lines overwrite. `neighbour` picks, at each high digit, the byte of
-// a register whose 64-bit lane i holds in its low byte what line i adds to reach its own
-// high's digits (0, 8 or 16); elsewhere a byte that is 0.
-struct Layout {
-  alignas(64) std::array<uint8_t, 192> from;
-  alignas(64) std::array<uint8_t, 192> neighbour;
-};
-constexpr size_t kFixedDigits = 64;
-constexpr uint8_t kLower = 8;    // added to kFixedDigits: the high less one
-constexpr uint8_t kHigher = 16;  // plus one
-constexpr size_t kFixedEnd = 88;
-constexpr auto kLayouts = [] {
-  std::array<Layout, 9> layouts{};
-  for (size_t length = 1; length <= 8; ++length) {
-    const size_t line = length + 9;
-    for (size_t j = 0; j < 192; ++j) {
-      const size_t i = j / line;
-      const size_t at = j % line;
-      size_t from = kFixedEnd;
-      size_t neighbour = 1;
-      if (i < 8 && at < length) {
-        from = kFixedDigits + at;
-        neighbour = 8 * i;
-      }
-      if (i < 8 && at >= length && at < length + 8) from = 8 * i + at - length;
-      layouts[length].from[j] = static_cast<uint8_t>(from);
-      layouts[length].neighbour[j] = static_cast<uint8_t>(neighbour);
-    }
-  }
-  return layouts;
-}();
-
-struct Progress {
-  char* p;   // where the next line goes
-  size_t k;  // the next value's index
-};
-
-// Eight lines four at a time as the plain form writes them, compiled as it is.
-[[gnu::noinline]] char* plainEight(char* p, const int64_t* v, Kept& kept) {
-  p = Formatter::anyFour(p, v, kept);
-  return Formatter::anyFour(p, v + 4, kept);
-}
-
-// The kept digits and the highs beside them, one less and one more, whose lines are as long
-// where their digits are as many: eight values within `width` of `least` have lines of one
-// length. Built where the kept digits change.
-struct Near {
-  Kept kept;
-  uint64_t lower;   // the characters of the high less one
-  uint64_t higher;  // of the high plus one
-  uint64_t least;   // base less 10^8 where the high less one counts, else base
-  uint64_t width;   // 10^8 for each high that counts
-};
-
-uint64_t highCharacters(uint64_t high, int length) {
-  return (formatEight(static_cast<uint32_t>(high)) + 0x3030303030303030u) >> (8 * (8 - length));
-}
-
-// High h = base / 10^8 has `length` digits; h - 1 has as many unless h is a power of ten, and
-// h + 1 unless it is one (so h + 1 < 10^8, its values below 10^16).
-Near nearOf(const Kept& kept) {
-  const uint64_t high = kept.base / k8;
-  const auto length = static_cast<size_t>(kept.length);
-  const bool lower = high - 1 >= kPow10[length - 1];
-  const bool higher = high + 1 < kPow10[length];
-  return {kept, lower ? highCharacters(high - 1, kept.length) : 0,
-          higher ? highCharacters(high + 1, kept.length) : 0, lower ? kept.base - k8 : kept.base,
-          k8 * (1 + uint64_t{lower} + uint64_t{higher})};
-}
-
-// Eight lines at a time while all eight lie in the kept range, which one unsigned compare of
-// v - base tells (a value below base, negative ones among them, wraps to far above 10^8);
-// or, for eight that reach into a high beside it of as many digits, the same with each line's
-// own high digits picked from the three and its low eight less or more by 10^8. When the
-// eighth line's high is not the kept one, it becomes the kept one, and near is built anew.
-// Stops before eight that are not in those ranges. The lines take 8 * (length + 9) <= 136
-// bytes, written by two or three 64-byte stores, within the 8 * Writer::kLineRoom bytes of
-// room that the eight have.
-IO_FORMAT_AVX512 Progress keptEights(char* p, const int64_t* v, size_t k, size_t n, Near& near,
-                                     Kept& kept) {
-  static_assert(3 * 64 <= 8 * Writer::kLineRoom);
-  const auto length = static_cast<size_t>(kept.length);
-  const Layout& layout = kLayouts[length];
-  const __m512i from[3] = {_mm512_load_si512(layout.from.data()),
-                           _mm512_load_si512(layout.from.data() + 64),
-                           _mm512_load_si512(layout.from.data() + 128)};
-  const __m512i fixed =
-      _mm512_set_epi64(0, 0, 0, 0, '\n', static_cast<int64_t>(near.higher),
-                       static_cast<int64_t>(near.lower), static_cast<int64_t>(kept.digits));
-  const __m512i base = _mm512_set1_epi64(static_cast<int64_t>(kept.base));
-  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(k8));
-  const __m512i least = _mm512_set1_epi64(static_cast<int64_t>(near.least));
-  const __m512i width = _mm512_set1_epi64(static_cast<int64_t>(near.width));
-  const size_t stores = length == 8 ? 3 : 2;
-  const size_t bytes = 8 * (length + 9);
-  for (; n - k >= 8; k += 8) {
-    const __m512i x = _mm512_loadu_si512(v + k);
-    const __m512i low = _mm512_sub_epi64(x, base);
-    const __mmask8 away = _mm512_cmpge_epu64_mask(low, limit);
-    if (away == 0) {
-      const __m512i digits = eightEights(low);
-      for (size_t r = 0; r < stores; ++r) {
-        _mm512_storeu_si512(p + 64 * r, _mm512_permutex2var_epi8(digits, from[r], fixed));
-      }
-      p += bytes;
-      continue;
-    }
-    if (_mm512_cmpge_epu64_mask(_mm512_sub_epi64(x, least), width) != 0) break;
-    // Within the three highs: each beyond base's is one below (low < 0) or one above.
-    const __mmask8 below = _mm512_cmplt_epi64_mask(low, _mm512_setzero_si512());
-    const __mmask8 above = away & ~below;
-    const __m512i own =
-        _mm512_mask_add_epi64(_mm512_mask_sub_epi64(low, above, low, limit), below, low, limit);
-    const __m512i shift = _mm512_or_si512(_mm512_maskz_set1_epi64(below, kLower),
-                                          _mm512_maskz_set1_epi64(above, kHigher));
-    const __m512i digits = eightEights(own);
-    for (size_t r = 0; r < stores; ++r) {
-      const __m512i at = _mm512_add_epi8(
-          from[r], _mm512_maskz_permutexvar_epi8(
-                       kAll64, _mm512_load_si512(layout.neighbour.data() + 64 * r), shift));
-      _mm512_storeu_si512(p + 64 * r, _mm512_permutex2var_epi8(digits, at, fixed));
-    }
-    p += bytes;
-    if ((away & 0x80) != 0) {
-      const bool up = (above & 0x80) != 0;
-      kept = {up ? kept.base + k8 : kept.base - k8, up ? near.higher : near.lower, kept.length};
-      near = nearOf(kept);
-      return {p, k + 8};
-    }
-  }
-  return {p, k};
-}
-
-// Where each byte of four lines below 10^8 comes from, as vpermi2b indexes the converted
-// digits (bytes 0..63) and a line end (64): line i's eight digits at 16i, its line end after
-// them, and line ends as padding, which the compress drops. `first` is 0 for lines 0..3 and
-// 4 for lines 4..7.
-constexpr size_t kEnd = 64;
-constexpr std::array<uint8_t, 64> shortLayout(size_t first) {
-  std::array<uint8_t, 64> from{};
-  for (size_t j = 0; j < 64; ++j) {
-    from[j] = static_cast<uint8_t>(j % 16 < 8 ? 8 * (first + j / 16) + j % 16 : kEnd);
-  }
-  return from;
-}
-alignas(64) constexpr std::array<uint8_t, 64> kShortFront = shortLayout(0);
-alignas(64) constexpr std::array<uint8_t, 64> kShortRear = shortLayout(4);
-
-// The digits to show of eight lines below 10^8, a bit for each byte of their converted digits:
-// from the first significant digit of each to its last (which shows alone for 0). The bits
-// at and above each line's lowest are set by shifts that stay within its byte.
-inline uint64_t shownDigits(uint64_t significant) {
-  uint64_t m = significant | 0x8080808080808080u;
-  m |= (m << 1) & 0xfefefefefefefefeu;
-  m |= (m << 2) & 0xfcfcfcfcfcfcfcfcu;
-  m |= (m << 4) & 0xf0f0f0f0f0f0f0f0u;
-  return m;
-}
-
-// Four lines' bytes, each 16 wide, the digits shown and its line end pressed together at p;
-// returns their end. One 64-byte store, within the room of the eight lines.
-IO_FORMAT_AVX512_INLINE char* pressFour(char* p, __m512i wide, uint32_t shown) {
-  const uint64_t keep = _pdep_u64(shown, 0x00ff00ff00ff00ffu) | 0x0100010001000100u;
-  _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, wide));
-  return p + std::popcount(keep);
-}
-
-// Eight lines at a time while all eight values lie in 0..10^8-1 (an unsigned compare: negative
-// ones wrap to far above): one register converts all eight, each line is spread to 16 bytes
-// with its line end, and a compress (VBMI2) keeps the bytes to show.
-IO_FORMAT_AVX512 Progress shortEights(char* p, const int64_t* v, size_t k, size_t n) {
-  const __m512i front = _mm512_load_si512(kShortFront.data());
-  const __m512i rear = _mm512_load_si512(kShortRear.data());
-  const __m512i end = _mm512_set1_epi8('\n');
-  const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(k8));
-  for (; n - k >= 8; k += 8) {
-    const __m512i x = _mm512_loadu_si512(v + k);
-    if (_mm512_cmpge_epu64_mask(x, limit) != 0) break;
-    const __m512i digits = eightEights(x);
-    const uint64_t shown = shownDigits(_mm512_cmpneq_epi8_mask(digits, _mm512_set1_epi8('0')));
-    p = pressFour(p, _mm512_permutex2var_epi8(digits, front, end), static_cast<uint32_t>(shown));
-    p = pressFour(p, _mm512_permutex2var_epi8(digits, rear, end),
-                  static_cast<uint32_t>(shown >> 32));
-  }
-  return {p, k};
-}
-
-// n lines: runs of eight around the kept digits or below 10^8; eight that are neither as the
-// plain form writes them, four at a time (which keeps new digits); the last seven or fewer
-// as the plain form writes them too.
-IO_FORMAT_AVX512 char* lines(char* p, const int64_t* v, size_t n, Kept& kept) {
-  size_t k = 0;
-  Near near = nearOf(kept);
-  const __m512i bound = _mm512_set1_epi64(static_cast<int64_t>(k16));
-  while (n - k >= 8) {
-    // Eight with a negative value or one of 10^16 or more go as the plain form writes them,
-    // without the set-up of the ways that would refuse them.
-    const bool plain = _mm512_cmpge_epu64_mask(_mm512_loadu_si512(v + k), bound) != 0;
-    if (!plain) {
-      Progress done = keptEights(p, v, k, n, near, kept);
-      done = shortEights(done.p, v, done.k, n);
-      if (done.k != k) {
-        p = done.p;
-        k = done.k;
-        continue;
-      }
-    }
-    p = plainEight(p, v + k, kept);
-    k += 8;
-    if (kept.base != near.kept.base) near = nearOf(kept);
-  }
-  return Formatter::all(p, v + k, n - k, kept);
-}
-
-}  // namespace format::avx512
-#endif
-
-namespace format {
-namespace {
-
-#ifdef IO_HAS_X86_TARGETS
-bool avx512Runs() { return kernel::runs(kernel::Isa::avx512); }
-#endif
-bool everywhere() { return true; }
-
-char* plainLines(char* p, const int64_t* v, size_t n, Kept& kept) {
-  return Formatter::all(p, v, n, kept);
-}
-
-constexpr Form kForms[] = {
-#ifdef IO_HAS_X86_TARGETS
-    {"avx512", avx512Runs, avx512::lines},
-#endif
-    {"plain", everywhere, plainLines},
-};
-
-}  // namespace
-
-std::span<const Form> forms() { return kForms; }
-
-const Form& chosen() {
-  static const Form& form = []() -> const Form& {
-    for (const Form& f : kForms) {
-      if (f.runs()) return f;
-    }
-    return kForms[std::size(kForms) - 1];
-  }();
-  return form;
-}
-
-}  // namespace format
-
-Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve,
-               const format::Form& form)
+Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve)
     : file_(file),
       name_(std::move(name)),
       buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))),
-      reserve_(reserve),
-      lines_(form.lines) {
+      reserve_(reserve) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
 }
@@ -680,7 +376,7 @@ void Writer::putLines(const int64_t* v, size_t count) {
     if (end_ - cur_ < kLineRoom) drain();
     const auto fit = static_cast<size_t>((end_ - cur_) / kLineRoom);
     const size_t lines = fit < count ? fit : count;
-    cur_ = lines_(cur_, v, lines, kept_);
+    cur_ = Formatter::all(cur_, v, lines, kept_);
     v += lines;
     count -= lines;
   }

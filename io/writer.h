@@ -1,14 +1,12 @@
 // Block writer over an open FILE*: formats integers into one block and hands whole blocks to
 // stdio (so a text-mode stream keeps its line ends); a few ns a line, lines of close values four
-// at a time, or eight where the processor has AVX-512 (io::format, chosen once). A failed write
-// throws OutputError, and nothing more is written. Output beyond one block has its file's space
-// reserved ahead, kReserveAhead at a time; what is left is freed.
+// at a time. A failed write throws OutputError, and nothing more is written. Output beyond one
+// block has its file's space reserved ahead, kReserveAhead at a time; what is left is freed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,34 +15,6 @@
 #include "io/platform.h"
 
 namespace io {
-
-namespace format {
-
-// The digits above the last eight of a value in 10^8..10^16-1, kept from line to line:
-// base is them times 10^8, digits their characters (the first in the lowest byte, `length`
-// of them used).
-struct Kept {
-  uint64_t base;
-  uint64_t digits;
-  int length;
-};
-
-// Writes the lines of v[0..n) at p, in at most n * Writer::kLineRoom bytes of room, and
-// returns their end; the kept digits pass from call to call.
-using Lines = char* (*)(char* p, const int64_t* v, size_t n, Kept& kept);
-
-// Every form of putLines' formatting this build has, the preferred first; the last, "plain",
-// four lines at a time, runs everywhere and is the reference the others match byte for byte.
-struct Form {
-  const char* name;
-  bool (*runs)();
-  Lines lines;
-};
-std::span<const Form> forms();
-// The first of forms() that runs here; decided once.
-const Form& chosen();
-
-}  // namespace format
 
 // A write to the output file failed.
 class OutputError : public Fault {
@@ -65,10 +35,8 @@ class Writer {
   // How the space is reserved (platform::reserveSpace's contract); another only in tests.
   using Reserve = bool (*)(std::FILE* f, int64_t offset, int64_t length);
 
-  // `form` formats putLines' lines: the one chosen for this processor unless a test compares
-  // them.
   Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
-         Reserve reserve = platform::reserveSpace, const format::Form& form = format::chosen());
+         Reserve reserve = platform::reserveSpace);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -76,9 +44,8 @@ class Writer {
   void putInt64(int64_t v);
   // v and a line end.
   void putLine(int64_t v);
-  // A line for each of v[0..count-1], four or eight at a time (as the form chosen does):
-  // values close to the line before them cost a few instructions each, values below 10^8 a few
-  // more, values of 10^16 and more about what putInt64 does.
+  // A line for each of v[0..count-1], four at a time: values close to the line before them
+  // cost a few instructions each, values of 10^16 and more about what putInt64 does.
   void putLines(const int64_t* v, size_t count);
   void putChar(char c) {
     if (cur_ == end_) drain();
@@ -93,6 +60,16 @@ class Writer {
   bool failed() const { return failed_; }
 
  private:
+  // The digits above the last eight of a value in 10^8..10^16-1, kept from line to line:
+  // base is them times 10^8, digits their characters (the first in the lowest byte, `length`
+  // of them used).
+  struct Kept {
+    uint64_t base;
+    uint64_t digits;
+    int length;
+  };
+  struct Formatter;  // formats lines (io/writer.cpp)
+
   void drain();       // the block is full: hands it to the file; throws OutputError on failure
   void writeBlock();  // writes the block to the file; throws OutputError on failure
   [[noreturn]] void failWrite(int err);
@@ -108,10 +85,9 @@ class Writer {
   int64_t handed_ = 0;     // bytes handed to the file, from `start_`
   int64_t start_ = -1;     // where the file stood at the first drain
   int64_t reserved_ = 0;   // bytes reserved from `start_`
-  format::Lines lines_;    // putLines' formatter
   // At first the digits of 10^8..2*10^8-1 ("1"): the test of the kept range needs one
   // within 10^8..10^16-1, where no negative value can lie.
-  format::Kept kept_ = {100000000, '1', 1};
+  Kept kept_ = {100000000, '1', 1};
 };
 
 }  // namespace io

@@ -4,11 +4,10 @@
 # kernels that run where the processor reports them (io::bulk::readSse42, readAvx2 and
 # readAvx512, with what is compiled for them alone, in io::bulk::sse42, io::bulk::avx2 and
 # io::bulk::avx512), the one-pass method's block test (in dropone::avx2 and
-# dropone::avx512), the counter's second pass over a batch of flips (in isosceles::avx2 and
-# isosceles::avx512) and the writer's lines eight at a time (in io::format::avx512). Lists
-# any other function that holds one, and fails then. Functions are told by their mangled
-# names: a function template's demangled name starts with its return type, which may itself
-# be a kernel's type.
+# dropone::avx512) and the counter's second pass over a batch of flips (in isosceles::avx2
+# and isosceles::avx512). Lists any other function that holds one, and fails then. Functions
+# are told by their mangled names: a function template's demangled name starts with its
+# return type, which may itself be a kernel's type.
 # Usage: scripts/check-baseline.sh OBJDUMP BINARY...
 set -euo pipefail
 objdump=$1
@@ -25,8 +24,6 @@ for binary in "$@"; do
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?7dropone(4avx2|6avx512)"
       # In isosceles::avx2 or avx512: the second pass of a batch of flips.
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?9isosceles(4avx2|6avx512)"
-      # In io::format::avx512: the lines of io::Writer eight at a time.
-      allowed = allowed "|^_ZZ?N[rVK]*[RO]?2io6format6avx512"
     }
     /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn); next }
     {
