@@ -48,46 +48,18 @@ IO_TARGET(AVX512) bool allMultiples(const int32_t* x, uint64_t c) {
 }
 
 }  // namespace avx512
-
-namespace avx2 {
-
-IO_TARGET(AVX2) inline __m256i times(__m256i x, __m256i cLow, __m256i cHigh) {
-  return _mm256_add_epi64(_mm256_mul_epu32(x, cLow),
-                          _mm256_slli_epi64(_mm256_mul_epu32(x, cHigh), 32));
-}
-
-// Unsigned 64-bit compares as signed ones of the values with their top bit flipped.
-IO_TARGET(AVX2) bool allMultiples(const int32_t* x, uint64_t c) {
-  const __m256i cLow = _mm256_set1_epi64x(static_cast<int64_t>(c & 0xffffffff));
-  const __m256i cHigh = _mm256_set1_epi64x(static_cast<int64_t>(c >> 32));
-  const __m256i top = _mm256_set1_epi64x(INT64_MIN);
-  const __m256i most = _mm256_xor_si256(_mm256_set1_epi64x(static_cast<int64_t>(c - 1)), top);
-  __m256i over = _mm256_setzero_si256();
-  for (int k = 0; k < kBlock; k += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + k));
-    const __m256i even = _mm256_xor_si256(times(v, cLow, cHigh), top);
-    const __m256i odd = _mm256_xor_si256(times(_mm256_srli_epi64(v, 32), cLow, cHigh), top);
-    over = _mm256_or_si256(
-        over, _mm256_or_si256(_mm256_cmpgt_epi64(even, most), _mm256_cmpgt_epi64(odd, most)));
-  }
-  return _mm256_testz_si256(over, over) != 0;
-}
-
-}  // namespace avx2
 #endif
 
 namespace {
 
 #ifdef IO_HAS_X86_TARGETS
 bool avx512Runs() { return io::kernel::runs(io::kernel::Isa::avx512); }
-bool avx2Runs() { return io::kernel::runs(io::kernel::Isa::avx2); }
 #endif
 bool everywhere() { return true; }
 
 constexpr MultiplesForm kForms[] = {
 #ifdef IO_HAS_X86_TARGETS
     {"avx512", avx512Runs, avx512::allMultiples},
-    {"avx2", avx2Runs, avx2::allMultiples},
 #endif
     {"plain", everywhere, allMultiplesPlain},
 };

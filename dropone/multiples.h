@@ -1,8 +1,8 @@
 // Whether every number of a block of kBlock is a multiple of a running divisor g, by the test
 // of dropone/linear.cpp: a 32-bit x >= 0 is a multiple of g when x * c, wrapping in 64 bits,
 // is at most c - 1 (c = ceil(2^64 / g), wrapping to 0 for g = 1; c = 1 for g = 0). O(1) a
-// block: on the vector unit where the processor has one (AVX-512 or AVX2, chosen once, as
-// io/kernel.h describes them), else a multiply a number with no branch.
+// block: on the vector unit where the processor has AVX-512 (chosen once, as io/kernel.h
+// describes it), else a multiply a number with no branch.
 #pragma once
 
 #include <cstddef>
