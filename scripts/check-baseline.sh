@@ -4,8 +4,8 @@
 # kernels that run where the processor reports them (io::bulk::readSse42, readAvx2 and
 # readAvx512, with what is compiled for them alone, in io::bulk::sse42, io::bulk::avx2 and
 # io::bulk::avx512), the one-pass method's block test (in dropone::avx2 and
-# dropone::avx512) and the counter's second pass over a batch of flips (in isosceles::avx2
-# and isosceles::avx512). Lists any other function that holds one, and fails then. Functions
+# dropone::avx512) and the counter's passes over a batch of flips (in isosceles::avx2 and
+# isosceles::avx512). Lists any other function that holds one, and fails then. Functions
 # are told by their mangled names: a function template's demangled name starts with its
 # return type, which may itself be a kernel's type.
 # Usage: scripts/check-baseline.sh OBJDUMP BINARY...
@@ -22,7 +22,7 @@ for binary in "$@"; do
       allowed = inBulk "(5sse42|4avx2|6avx512|9readSse42E|8readAvx2E|10readAvx512E)"
       # In dropone::avx2 or avx512: the block test of the one-pass method.
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?7dropone(4avx2|6avx512)"
-      # In isosceles::avx2 or avx512: the second pass of a batch of flips.
+      # In isosceles::avx2 or avx512: the passes of a batch of flips.
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?9isosceles(4avx2|6avx512)"
     }
     /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn); next }
