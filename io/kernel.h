@@ -40,7 +40,7 @@
 #define IO_ISA_AVX512(first, more)                                                         \
   IO_ISA_AVX2(first, more)                                                                 \
   more("avx512f") more("avx512bw") more("avx512vl") more("avx512vbmi") more("avx512vbmi2") \
-      more("avx512ifma")
+      more("avx512ifma") more("avx512cd") more("avx512vpopcntdq")
 #define IO_ISA_AVX512_STATE 0xe6
 
 #define IO_ISA_FIRST_NAME(f) f

@@ -212,7 +212,8 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& sums)
   sums = t;
 }
 
-// A form of the second pass, for one parity and divisibility of n.
+// A form of each pass, for one parity and divisibility of n.
+using Gather = void (*)(const int32_t* v, size_t count, uint32_t* records);
 using Settle = void (*)(const uint32_t* records, size_t count, int64_t* answers, Sums& t);
 
 }  // namespace
@@ -276,6 +277,89 @@ IO_TARGET(AVX512) inline int32_t laneTotal(__m512i x) {
   int32_t total = 0;
   for (const int32_t v : lanes) total += v;
   return total;
+}
+
+// The first pass, 16 flips at a time. The bits each flip reads are gathered from a as it
+// stands before the 16, and then put right for the flips among the 16 before it: vertex x as
+// flip k sees it is the gathered bit flipped once for each m < k with v[m] == x. For x = i
+// that is the conflict mask of v (the earlier lanes equal to each). The opposite and the
+// corners are told apart from i by the orbits they share with it: i and i + n/2 have the same
+// key i mod n/2 and no other vertex has it, so the earlier lanes with i's key, less those equal
+// to i, are those at its opposite; i, j and j + n/3 have the key i mod n/3, and among the
+// earlier lanes with that key those at j are the ones whose position i / (n/3) is one past
+// i's (mod 3), those at the last corner what is left when the lanes equal to i are taken out.
+// Only the parity of each mask counts. The 16 flips are then made in order, one at a time as
+// the plain loop makes them, so that a vertex flipped twice ends as it began; what is left of
+// a chunk past its last whole vector goes to the plain loop.
+
+// The 16-bit masks in the lanes, as their parities.
+IO_TARGET(AVX512) inline __m512i parity(__m512i masks) {
+  return _mm512_and_si512(_mm512_maskz_popcnt_epi32(kAll, masks), _mm512_set1_epi32(1));
+}
+
+IO_TARGET(AVX512) inline __m512i conflicts(__m512i x) {
+  return _mm512_maskz_conflict_epi32(kAll, x);
+}
+
+// x - step where x >= step, else x: as unsigned, x - step then wraps past every vertex.
+IO_TARGET(AVX512) inline __m512i lessWhereAbove(__m512i x, __m512i step) {
+  return _mm512_maskz_min_epu32(kAll, x, _mm512_sub_epi32(x, step));
+}
+
+// The colour bits of vertices x (each < n) as a holds them: the 32-bit half of the word
+// that holds each (a's words are little-endian), shifted down.
+IO_TARGET(AVX512) inline __m512i colours(__m512i x) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i halves = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll,
+                                                     _mm512_maskz_srli_epi32(kAll, x, 5), a, 4);
+  return _mm512_and_si512(
+      _mm512_maskz_srlv_epi32(kAll, halves, _mm512_and_si512(x, _mm512_set1_epi32(31))), one);
+}
+
+template <bool kEven, bool kByThree>
+IO_TARGET(AVX512)
+void gather(const int32_t* v, size_t count, uint32_t* records) {
+  assert(count <= kChunk);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i size = _mm512_set1_epi32(n);
+  const __m512i halfWay = _mm512_set1_epi32(derived::half);
+  const __m512i third = _mm512_set1_epi32(derived::third);
+  const __m512i twoThirds = _mm512_set1_epi32(2 * derived::third);
+  size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m512i i = _mm512_loadu_si512(v + k);
+    const __m512i same = conflicts(i);
+    __m512i record = _mm512_xor_si512(colours(i), parity(same));
+    record = _mm512_or_si512(record, _mm512_maskz_slli_epi32(kAll, _mm512_and_si512(i, one), 2));
+    if constexpr (kEven) {
+      const __m512i opp = lessWhereAbove(_mm512_add_epi32(i, halfWay), size);
+      const __m512i pair = conflicts(lessWhereAbove(i, halfWay));
+      const __m512i b = _mm512_xor_si512(colours(opp), parity(_mm512_xor_si512(pair, same)));
+      record = _mm512_or_si512(record, _mm512_maskz_slli_epi32(kAll, b, 1));
+    }
+    if constexpr (kByThree) {
+      const __m512i j = lessWhereAbove(_mm512_add_epi32(i, third), size);
+      const __m512i last = lessWhereAbove(_mm512_add_epi32(j, third), size);
+      const __m512i triangle = conflicts(lessWhereAbove(lessWhereAbove(i, twoThirds), third));
+      // The lanes at each position, and for each lane those at the position of its j.
+      const __mmask16 past1 = _mm512_cmpge_epu32_mask(i, third);
+      const __mmask16 at2 = _mm512_cmpge_epu32_mask(i, twoThirds);
+      const __mmask16 at1 = past1 & ~at2;
+      const __mmask16 at0 = ~past1;
+      __m512i next = _mm512_set1_epi32(at1);
+      next = _mm512_mask_mov_epi32(next, at1, _mm512_set1_epi32(at2));
+      next = _mm512_mask_mov_epi32(next, at2, _mm512_set1_epi32(at0));
+      const __m512i atJ = _mm512_and_si512(triangle, next);
+      const __m512i atLast = _mm512_xor_si512(_mm512_xor_si512(triangle, atJ), same);
+      const __m512i others = _mm512_add_epi32(_mm512_xor_si512(colours(j), parity(atJ)),
+                                              _mm512_xor_si512(colours(last), parity(atLast)));
+      record = _mm512_or_si512(record, _mm512_maskz_slli_epi32(kAll, others, 3));
+    }
+    _mm512_storeu_si512(records + k, record);
+    for (size_t m = k; m < k + 16; ++m) a[v[m] >> 6] ^= uint64_t{1} << (v[m] & 63);
+  }
+  _mm256_zeroupper();  // as in settle below
+  isosceles::gather<kEven, kByThree>(v + k, count - k, records + k);
 }
 
 template <bool kEven, bool kByThree>
@@ -389,6 +473,76 @@ inline __m256i maskOf(__m256i r) {
   return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
 }
 
+// x - step where x >= step, else x (as in avx512::gather).
+IO_TARGET(AVX2) inline __m256i lessWhereAbove(__m256i x, __m256i step) {
+  return _mm256_min_epu32(x, _mm256_sub_epi32(x, step));
+}
+
+// The colour bits of vertices x (each < n), as avx512::colours.
+IO_TARGET(AVX2) inline __m256i colours(__m256i x) {
+  const __m256i halves =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(a), _mm256_srli_epi32(x, 5), 4);
+  return _mm256_and_si256(_mm256_srlv_epi32(halves, _mm256_and_si256(x, _mm256_set1_epi32(31))),
+                          _mm256_set1_epi32(1));
+}
+
+// As avx512::gather, 8 flips at a time, without conflict masks: for each s = 1..7 the lanes
+// compare what they read with the vertex of the flip s places before, loaded from v s places
+// back, the lanes whose flip that would be in an earlier vector (or before v) being set to
+// -1, which is no vertex. Each match toggles the lane's bit, as all ones, so that the lanes
+// hold the parities. The first 8 flips go to the plain loop, so that those loads stay in v.
+template <bool kEven, bool kByThree>
+IO_TARGET(AVX2)
+void gather(const int32_t* v, size_t count, uint32_t* records) {
+  assert(count <= kChunk);
+  const size_t head = count < 8 ? count : 8;
+  isosceles::gather<kEven, kByThree>(v, head, records);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i size = _mm256_set1_epi32(n);
+  const __m256i halfWay = _mm256_set1_epi32(derived::half);
+  const __m256i third = _mm256_set1_epi32(derived::third);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  size_t k = head;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k));
+    const __m256i opp = lessWhereAbove(_mm256_add_epi32(i, halfWay), size);
+    const __m256i j = lessWhereAbove(_mm256_add_epi32(i, third), size);
+    const __m256i last = lessWhereAbove(_mm256_add_epi32(j, third), size);
+    __m256i flippedI = _mm256_setzero_si256();
+    __m256i flippedOpp = flippedI;
+    __m256i flippedJ = flippedI;
+    __m256i flippedLast = flippedI;
+    for (int32_t back = 1; back < 8; ++back) {
+      const __m256i before =
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k - back)),
+                          _mm256_cmpgt_epi32(_mm256_set1_epi32(back), lane));
+      flippedI = _mm256_xor_si256(flippedI, _mm256_cmpeq_epi32(i, before));
+      if constexpr (kEven)
+        flippedOpp = _mm256_xor_si256(flippedOpp, _mm256_cmpeq_epi32(opp, before));
+      if constexpr (kByThree) {
+        flippedJ = _mm256_xor_si256(flippedJ, _mm256_cmpeq_epi32(j, before));
+        flippedLast = _mm256_xor_si256(flippedLast, _mm256_cmpeq_epi32(last, before));
+      }
+    }
+    __m256i record = _mm256_xor_si256(colours(i), _mm256_and_si256(flippedI, one));
+    record = _mm256_or_si256(record, _mm256_slli_epi32(_mm256_and_si256(i, one), 2));
+    if constexpr (kEven) {
+      const __m256i b = _mm256_xor_si256(colours(opp), _mm256_and_si256(flippedOpp, one));
+      record = _mm256_or_si256(record, _mm256_slli_epi32(b, 1));
+    }
+    if constexpr (kByThree) {
+      const __m256i others =
+          _mm256_add_epi32(_mm256_xor_si256(colours(j), _mm256_and_si256(flippedJ, one)),
+                           _mm256_xor_si256(colours(last), _mm256_and_si256(flippedLast, one)));
+      record = _mm256_or_si256(record, _mm256_slli_epi32(others, 3));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(records + k), record);
+    for (size_t m = k; m < k + 8; ++m) a[v[m] >> 6] ^= uint64_t{1} << (v[m] & 63);
+  }
+  _mm256_zeroupper();  // as in avx512::settle
+  isosceles::gather<kEven, kByThree>(v + k, count - k, records + k);
+}
+
 // As avx512::settle, 8 lanes at a time.
 template <bool kEven, bool kByThree>
 IO_TARGET(AVX2)
@@ -459,13 +613,13 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
 
 namespace {
 
-template <bool kEven, bool kByThree, Settle kSettle>
+template <Gather kGather, Settle kSettle>
 void flipAll(const int32_t* v, size_t count, int64_t* answers) {
   Sums t = current();
   uint32_t records[kChunk];
   for (size_t k = 0; k < count; k += kChunk) {
     const size_t part = count - k < kChunk ? count - k : kChunk;
-    gather<kEven, kByThree>(v + k, part, records);
+    kGather(v + k, part, records);
     kSettle(records, part, answers + k, t);
   }
   save(t);
@@ -484,17 +638,19 @@ void flipOne(int32_t i) {
 
 [[maybe_unused]] bool isVertex(int32_t i) { return 0 <= i && i < n; }
 
-// changeAll with one form's settle for each n: odd, odd and a multiple of 3, even, and a
-// multiple of 6.
-template <Settle kOdd, Settle kOddByThree, Settle kEven, Settle kEvenByThree>
+// changeAll with one form's passes for each n: odd, odd and a multiple of 3, even, and a
+// multiple of 6, the gathers first.
+template <Gather kOddGather, Gather kOddByThreeGather, Gather kEvenGather,
+          Gather kEvenByThreeGather, Settle kOdd, Settle kOddByThree, Settle kEven,
+          Settle kEvenByThree>
 void changeAllWith(const int32_t* v, size_t count, int64_t* answers) {
   assert(std::all_of(v, v + count, isVertex));
   if (even) {
-    byThree ? flipAll<true, true, kEvenByThree>(v, count, answers)
-            : flipAll<true, false, kEven>(v, count, answers);
+    byThree ? flipAll<kEvenByThreeGather, kEvenByThree>(v, count, answers)
+            : flipAll<kEvenGather, kEven>(v, count, answers);
   } else {
-    byThree ? flipAll<false, true, kOddByThree>(v, count, answers)
-            : flipAll<false, false, kOdd>(v, count, answers);
+    byThree ? flipAll<kOddByThreeGather, kOddByThree>(v, count, answers)
+            : flipAll<kOddGather, kOdd>(v, count, answers);
   }
 }
 
@@ -507,15 +663,19 @@ bool everywhere() { return true; }
 constexpr SettleForm kForms[] = {
 #ifdef IO_HAS_X86_TARGETS
     {"avx512", avx512Runs,
-     changeAllWith<avx512::settle<false, false>, avx512::settle<false, true>,
+     changeAllWith<avx512::gather<false, false>, avx512::gather<false, true>,
+                   avx512::gather<true, false>, avx512::gather<true, true>,
+                   avx512::settle<false, false>, avx512::settle<false, true>,
                    avx512::settle<true, false>, avx512::settle<true, true>>},
     {"avx2", avx2Runs,
-     changeAllWith<avx2::settle<false, false>, avx2::settle<false, true>, avx2::settle<true, false>,
-                   avx2::settle<true, true>>},
+     changeAllWith<avx2::gather<false, false>, avx2::gather<false, true>, avx2::gather<true, false>,
+                   avx2::gather<true, true>, avx2::settle<false, false>, avx2::settle<false, true>,
+                   avx2::settle<true, false>, avx2::settle<true, true>>},
 #endif
     {"plain", everywhere,
-     changeAllWith<settle<false, false>, settle<false, true>, settle<true, false>,
-                   settle<true, true>>},
+     changeAllWith<gather<false, false>, gather<false, true>, gather<true, false>,
+                   gather<true, true>, settle<false, false>, settle<false, true>,
+                   settle<true, false>, settle<true, true>>},
 };
 
 const SettleForm& chosen() {

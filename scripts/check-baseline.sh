@@ -4,7 +4,7 @@
 # kernels that run where the processor reports them (io::bulk::readSse42, readAvx2 and
 # readAvx512, with what is compiled for them alone, in io::bulk::sse42, io::bulk::avx2 and
 # io::bulk::avx512), the one-pass method's block test (in dropone::avx512) and the counter's
-# second pass over a batch of flips (in isosceles::avx2 and isosceles::avx512). Lists any
+# passes over a batch of flips (in isosceles::avx2 and isosceles::avx512). Lists any
 # other function that holds one, and fails then. Functions are told by their mangled names: a
 # function template's demangled name starts with its return type, which may itself be a
 # kernel's type.

@@ -208,8 +208,10 @@ TEST(Counter, BatchOfFlipsMatchesOneByOne) {
 }
 
 // Flips for batches of the given lengths, one after another: random vertices, a vertex
-// again and again, two vertices by turns, and opposite pairs and equilateral corners as the
-// batch test above takes them.
+// again and again, two vertices by turns, opposite pairs and equilateral corners as the
+// batch test above takes them, and runs of 16 to 32 drawn from one vertex, its opposite, its
+// corners and theirs, so that the 16 flips a vector form takes at once meet one another's
+// vertices in every way a flip reads them.
 std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
   const auto vertex = [&] { return static_cast<int32_t>(rng() % static_cast<uint32_t>(len)); };
   std::vector<int32_t> v;
@@ -217,7 +219,7 @@ std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
     const int32_t i = vertex();
     const int32_t j = vertex();
     const auto times = static_cast<size_t>(2 + rng() % 20);
-    switch (rng() % 6) {
+    switch (rng() % 7) {
       case 0:
         v.insert(v.end(), times, i);
         break;
@@ -230,6 +232,17 @@ std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
       case 3:
         v.insert(v.end(), {i, (i + len / 3) % len, (i + 2 * (len / 3)) % len});
         break;
+      case 4: {
+        const int32_t orbit[] = {i,
+                                 (i + len / 2) % len,
+                                 (i + len / 3) % len,
+                                 (i + 2 * (len / 3)) % len,
+                                 (i + len / 2 + len / 3) % len,
+                                 (i + len / 2 + 2 * (len / 3)) % len};
+        const size_t run = 16 + rng() % 17;
+        for (size_t k = 0; k < run; ++k) v.push_back(orbit[rng() % std::size(orbit)]);
+        break;
+      }
       default:
         for (size_t k = 0; k < times; ++k) v.push_back(vertex());
     }
@@ -238,11 +251,48 @@ std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
   return v;
 }
 
+// Runs the flips v from colouring s, in batches of the given lengths, by the plain form and
+// then by each of `others`: each must leave, batch after batch, the answers and the sums the
+// plain form leaves, and the same colour bits at the end.
+void expectFormsFlipAsPlain(const isosceles::SettleForm& plain,
+                            const std::vector<const isosceles::SettleForm*>& others,
+                            const std::string& s, const std::vector<int32_t>& v,
+                            const std::vector<size_t>& lengths, const std::string& label) {
+  const size_t total = v.size();
+  const int len = static_cast<int>(s.size());
+  fastsolve(s);
+  std::vector<int64_t> want(total);
+  std::vector<State> after;
+  for (size_t at = 0; const size_t count : lengths) {
+    plain.changeAll(v.data() + at, count, want.data() + at);
+    after.push_back(state());
+    at += count;
+  }
+  const std::vector<uint64_t> wantBits = bits(len);
+  for (const isosceles::SettleForm* form : others) {
+    fastsolve(s);
+    std::vector<int64_t> got(total);
+    for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
+      const size_t count = lengths[batch];
+      const auto why = std::string(form->name) + ", n = " + std::to_string(len) + " " + label +
+                       ", batch of " + std::to_string(count) + " at " + std::to_string(at);
+      form->changeAll(v.data() + at, count, got.data() + at);
+      ASSERT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(at),
+                             got.begin() + static_cast<ptrdiff_t>(at + count),
+                             want.begin() + static_cast<ptrdiff_t>(at)))
+          << why;
+      ASSERT_EQ(state(), after[batch]) << why;
+    }
+    ASSERT_EQ(bits(len), wantBits) << form->name << ", n = " << len << " " << label;
+  }
+}
+
 // Every form that runs here leaves, batch after batch, the answers and the sums the plain
 // form leaves: for n small and near full capacity, of every residue mod 6 (odd and even,
 // multiples of 3 and 6), on colourings all B, all W (the largest sums) and random; batches of
 // every length up to 40 (the whole vectors and what is left of them), then ones that end
-// either side of a chunk's edge or span several chunks.
+// either side of a chunk's edge or span several chunks. Besides the mixed flips, every flip
+// of a batch at one vertex, which each vector of 16 sees 16 times.
 TEST(Counter, EveryFormFlipsAsThePlainForm) {
   const std::span<const isosceles::SettleForm> forms = isosceles::settleForms();
   const isosceles::SettleForm& plain = forms.back();
@@ -263,38 +313,19 @@ TEST(Counter, EveryFormFlipsAsThePlainForm) {
   const int32_t kTop = isosceles::kCapacity;
   std::mt19937 rng(2027);
   for (const int32_t len :
-       {1,  2,  3,   4,    5,    6,    7,        8,        9,        12,       30,       31,  63,
-        64, 65, 999, 1000, 1001, 1002, kTop - 5, kTop - 4, kTop - 3, kTop - 2, kTop - 1, kTop}) {
+       {1,    2,        3,        4,        5,        6,        7,        8,   9,    12,
+        30,   31,       63,       64,       65,       96,       97,       999, 1000, 1001,
+        1002, kTop - 6, kTop - 5, kTop - 4, kTop - 3, kTop - 2, kTop - 1, kTop}) {
     for (const char colours : {'B', 'W', '?'}) {
       std::string s(static_cast<size_t>(len), colours);
       if (colours == '?') {
         for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
       }
-      const std::vector<int32_t> v = mixedFlips(len, total, rng);
-      fastsolve(s);
-      std::vector<int64_t> want(total);
-      std::vector<State> after;
-      for (size_t at = 0; const size_t count : lengths) {
-        plain.changeAll(v.data() + at, count, want.data() + at);
-        after.push_back(state());
-        at += count;
-      }
-      for (const isosceles::SettleForm* form : others) {
-        fastsolve(s);
-        std::vector<int64_t> got(total);
-        for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
-          const size_t count = lengths[batch];
-          const auto why = std::string(form->name) + ", n = " + std::to_string(len) + " " +
-                           colours + ", batch of " + std::to_string(count) + " at " +
-                           std::to_string(at);
-          form->changeAll(v.data() + at, count, got.data() + at);
-          ASSERT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(at),
-                                 got.begin() + static_cast<ptrdiff_t>(at + count),
-                                 want.begin() + static_cast<ptrdiff_t>(at)))
-              << why;
-          ASSERT_EQ(state(), after[batch]) << why;
-        }
-      }
+      expectFormsFlipAsPlain(plain, others, s, mixedFlips(len, total, rng), lengths,
+                             std::string(1, colours) + " mixed");
+      const auto one = static_cast<int32_t>(rng() % static_cast<uint32_t>(len));
+      expectFormsFlipAsPlain(plain, others, s, std::vector<int32_t>(total, one), lengths,
+                             std::string(1, colours) + " all at " + std::to_string(one));
     }
   }
 }
