@@ -22,7 +22,7 @@ for binary in "$@"; do
       allowed = inBulk "(5sse42|4avx2|6avx512|9readSse42E|8readAvx2E|10readAvx512E)"
       # In dropone::avx512: the block test of the one-pass method.
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?7dropone6avx512"
-      # In isosceles::avx2 or avx512: the second pass of a batch of flips.
+      # In isosceles::avx2 or avx512: the passes over a batch of flips.
       allowed = allowed "|^_ZZ?N[rVK]*[RO]?9isosceles(4avx2|6avx512)"
     }
     /^[0-9a-f]+ <.*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn); next }
