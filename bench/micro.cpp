@@ -81,7 +81,7 @@ BENCHMARK(BM_changeAll)->Arg(1 << 20)->Arg(1048575)->Arg(999);
 
 // The same by one form of changeAll ("BM_changeAll/999/avx2"), registered as the kernels'
 // benchmarks below are, so that the forms are timed side by side.
-void BM_changeAllForm(benchmark::State& state, int32_t n, const isosceles::SettleForm* form) {
+void BM_changeAllForm(benchmark::State& state, int32_t n, const isosceles::ChangeAllForm* form) {
   if (!form->runs()) {
     state.SkipWithError("this processor does not run the form");
     return;
@@ -99,7 +99,7 @@ void BM_changeAllForm(benchmark::State& state, int32_t n, const isosceles::Settl
 
 [[maybe_unused]] const bool kChangeAllFormsRegistered = [] {
   for (const int32_t n : {1 << 20, 1048575, 999}) {
-    for (const isosceles::SettleForm& form : isosceles::settleForms()) {
+    for (const isosceles::ChangeAllForm& form : isosceles::changeAllForms()) {
       const std::string name = "BM_changeAll/" + std::to_string(n) + "/" + form.name;
       benchmark::RegisterBenchmark(name.c_str(), BM_changeAllForm, n, &form);
     }

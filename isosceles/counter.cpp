@@ -660,7 +660,7 @@ bool avx2Runs() { return io::kernel::runs(io::kernel::Isa::avx2); }
 #endif
 bool everywhere() { return true; }
 
-constexpr SettleForm kForms[] = {
+constexpr ChangeAllForm kForms[] = {
 #ifdef IO_HAS_X86_TARGETS
     {"avx512", avx512Runs,
      changeAllWith<avx512::gather<false, false>, avx512::gather<false, true>,
@@ -678,8 +678,8 @@ constexpr SettleForm kForms[] = {
                    settle<true, false>, settle<true, true>>},
 };
 
-const SettleForm& chosen() {
-  for (const SettleForm& f : kForms) {
+const ChangeAllForm& chosen() {
+  for (const ChangeAllForm& f : kForms) {
     if (f.runs()) return f;
   }
   return kForms[std::size(kForms) - 1];
@@ -687,7 +687,7 @@ const SettleForm& chosen() {
 
 }  // namespace
 
-std::span<const SettleForm> settleForms() { return kForms; }
+std::span<const ChangeAllForm> changeAllForms() { return kForms; }
 
 void change(int32_t i) {
   assert(isVertex(i));

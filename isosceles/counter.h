@@ -43,12 +43,12 @@ void changeAll(const int32_t* v, size_t count, int64_t* answers);
 // The vector forms also read the bits the flips depend on a vector of flips at a time, by
 // vector gathers; the plain one reads them a flip at a time. changeAll is the first that runs
 // here, chosen once.
-struct SettleForm {
+struct ChangeAllForm {
   const char* name;
   bool (*runs)();
   void (*changeAll)(const int32_t* v, size_t count, int64_t* answers);
 };
-std::span<const SettleForm> settleForms();
+std::span<const ChangeAllForm> changeAllForms();
 
 int64_t slowsolve(const std::string& s);
 

@@ -140,7 +140,7 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
 std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> runnableForms() {
   std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> forms = {
       {"changeAll", isosceles::changeAll}};
-  for (const isosceles::SettleForm& form : isosceles::settleForms()) {
+  for (const isosceles::ChangeAllForm& form : isosceles::changeAllForms()) {
     if (form.runs()) {
       forms.emplace_back(form.name, form.changeAll);
     } else {
@@ -254,8 +254,8 @@ std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
 // Runs the flips v from colouring s, in batches of the given lengths, by the plain form and
 // then by each of `others`: each must leave, batch after batch, the answers and the sums the
 // plain form leaves, and the same colour bits at the end.
-void expectFormsFlipAsPlain(const isosceles::SettleForm& plain,
-                            const std::vector<const isosceles::SettleForm*>& others,
+void expectFormsFlipAsPlain(const isosceles::ChangeAllForm& plain,
+                            const std::vector<const isosceles::ChangeAllForm*>& others,
                             const std::string& s, const std::vector<int32_t>& v,
                             const std::vector<size_t>& lengths, const std::string& label) {
   const size_t total = v.size();
@@ -269,7 +269,7 @@ void expectFormsFlipAsPlain(const isosceles::SettleForm& plain,
     at += count;
   }
   const std::vector<uint64_t> wantBits = bits(len);
-  for (const isosceles::SettleForm* form : others) {
+  for (const isosceles::ChangeAllForm* form : others) {
     fastsolve(s);
     std::vector<int64_t> got(total);
     for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
@@ -294,12 +294,12 @@ void expectFormsFlipAsPlain(const isosceles::SettleForm& plain,
 // either side of a chunk's edge or span several chunks. Besides the mixed flips, every flip
 // of a batch at one vertex, which each vector of 16 sees 16 times.
 TEST(Counter, EveryFormFlipsAsThePlainForm) {
-  const std::span<const isosceles::SettleForm> forms = isosceles::settleForms();
-  const isosceles::SettleForm& plain = forms.back();
+  const std::span<const isosceles::ChangeAllForm> forms = isosceles::changeAllForms();
+  const isosceles::ChangeAllForm& plain = forms.back();
   ASSERT_STREQ(plain.name, "plain");
   ASSERT_TRUE(plain.runs());
-  std::vector<const isosceles::SettleForm*> others;
-  for (const isosceles::SettleForm& form : forms.first(forms.size() - 1)) {
+  std::vector<const isosceles::ChangeAllForm*> others;
+  for (const isosceles::ChangeAllForm& form : forms.first(forms.size() - 1)) {
     if (form.runs()) {
       others.push_back(&form);
     } else {
