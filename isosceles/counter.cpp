@@ -473,76 +473,6 @@ inline __m256i maskOf(__m256i r) {
   return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
 }
 
-// x - step where x >= step, else x (as in avx512::gather).
-IO_TARGET(AVX2) inline __m256i lessWhereAbove(__m256i x, __m256i step) {
-  return _mm256_min_epu32(x, _mm256_sub_epi32(x, step));
-}
-
-// The colour bits of vertices x (each < n), as avx512::colours.
-IO_TARGET(AVX2) inline __m256i colours(__m256i x) {
-  const __m256i halves =
-      _mm256_i32gather_epi32(reinterpret_cast<const int*>(a), _mm256_srli_epi32(x, 5), 4);
-  return _mm256_and_si256(_mm256_srlv_epi32(halves, _mm256_and_si256(x, _mm256_set1_epi32(31))),
-                          _mm256_set1_epi32(1));
-}
-
-// As avx512::gather, 8 flips at a time, without conflict masks: for each s = 1..7 the lanes
-// compare what they read with the vertex of the flip s places before, loaded from v s places
-// back, the lanes whose flip that would be in an earlier vector (or before v) being set to
-// -1, which is no vertex. Each match toggles the lane's bit, as all ones, so that the lanes
-// hold the parities. The first 8 flips go to the plain loop, so that those loads stay in v.
-template <bool kEven, bool kByThree>
-IO_TARGET(AVX2)
-void gather(const int32_t* v, size_t count, uint32_t* records) {
-  assert(count <= kChunk);
-  const size_t head = count < 8 ? count : 8;
-  isosceles::gather<kEven, kByThree>(v, head, records);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i size = _mm256_set1_epi32(n);
-  const __m256i halfWay = _mm256_set1_epi32(derived::half);
-  const __m256i third = _mm256_set1_epi32(derived::third);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  size_t k = head;
-  for (; k + 8 <= count; k += 8) {
-    const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k));
-    const __m256i opp = lessWhereAbove(_mm256_add_epi32(i, halfWay), size);
-    const __m256i j = lessWhereAbove(_mm256_add_epi32(i, third), size);
-    const __m256i last = lessWhereAbove(_mm256_add_epi32(j, third), size);
-    __m256i flippedI = _mm256_setzero_si256();
-    __m256i flippedOpp = flippedI;
-    __m256i flippedJ = flippedI;
-    __m256i flippedLast = flippedI;
-    for (int32_t back = 1; back < 8; ++back) {
-      const __m256i before =
-          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k - back)),
-                          _mm256_cmpgt_epi32(_mm256_set1_epi32(back), lane));
-      flippedI = _mm256_xor_si256(flippedI, _mm256_cmpeq_epi32(i, before));
-      if constexpr (kEven)
-        flippedOpp = _mm256_xor_si256(flippedOpp, _mm256_cmpeq_epi32(opp, before));
-      if constexpr (kByThree) {
-        flippedJ = _mm256_xor_si256(flippedJ, _mm256_cmpeq_epi32(j, before));
-        flippedLast = _mm256_xor_si256(flippedLast, _mm256_cmpeq_epi32(last, before));
-      }
-    }
-    __m256i record = _mm256_xor_si256(colours(i), _mm256_and_si256(flippedI, one));
-    record = _mm256_or_si256(record, _mm256_slli_epi32(_mm256_and_si256(i, one), 2));
-    if constexpr (kEven) {
-      const __m256i b = _mm256_xor_si256(colours(opp), _mm256_and_si256(flippedOpp, one));
-      record = _mm256_or_si256(record, _mm256_slli_epi32(b, 1));
-    }
-    if constexpr (kByThree) {
-      const __m256i others =
-          _mm256_add_epi32(_mm256_xor_si256(colours(j), _mm256_and_si256(flippedJ, one)),
-                           _mm256_xor_si256(colours(last), _mm256_and_si256(flippedLast, one)));
-      record = _mm256_or_si256(record, _mm256_slli_epi32(others, 3));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(records + k), record);
-    for (size_t m = k; m < k + 8; ++m) a[v[m] >> 6] ^= uint64_t{1} << (v[m] & 63);
-  }
-  _mm256_zeroupper();  // as in avx512::settle
-  isosceles::gather<kEven, kByThree>(v + k, count - k, records + k);
-}
-
 // As avx512::settle, 8 lanes at a time.
 template <bool kEven, bool kByThree>
 IO_TARGET(AVX2)
@@ -668,8 +598,8 @@ constexpr ChangeAllForm kForms[] = {
                    avx512::settle<false, false>, avx512::settle<false, true>,
                    avx512::settle<true, false>, avx512::settle<true, true>>},
     {"avx2", avx2Runs,
-     changeAllWith<avx2::gather<false, false>, avx2::gather<false, true>, avx2::gather<true, false>,
-                   avx2::gather<true, true>, avx2::settle<false, false>, avx2::settle<false, true>,
+     changeAllWith<gather<false, false>, gather<false, true>, gather<true, false>,
+                   gather<true, true>, avx2::settle<false, false>, avx2::settle<false, true>,
                    avx2::settle<true, false>, avx2::settle<true, true>>},
 #endif
     {"plain", everywhere,

@@ -40,9 +40,9 @@ void changeAll(const int32_t* v, size_t count, int64_t* answers);
 // turns a chunk's flips into the sums and the answers: prefix sums on the vector unit where
 // the processor has one (AVX-512 or AVX2, as io/kernel.h describes them), or, in the last,
 // "plain", a flip at a time; that one runs everywhere and is the reference the others match.
-// The vector forms also read the bits the flips depend on a vector of flips at a time, by
-// vector gathers; the plain one reads them a flip at a time. changeAll is the first that runs
-// here, chosen once.
+// The AVX-512 form also reads the bits the flips depend on sixteen flips at a time, by vector
+// gathers; the others read them a flip at a time. changeAll is the first that runs here,
+// chosen once.
 struct ChangeAllForm {
   const char* name;
   bool (*runs)();
