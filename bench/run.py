@@ -405,6 +405,23 @@ def baseline_build(b, root):
     return (None, why) if why else (d, None)
 
 
+def baseline_micro(b, root):
+    """BASELINE's micro_bench, built (with every kernel, as a release build has them) in
+    root/baseline-BASELINE/micro from the sources baseline_build exported: its path, or None
+    when it does not build."""
+    top = os.path.join(root, f"baseline-{BASELINE}")
+    src, d = os.path.join(top, "src"), os.path.join(top, "micro")
+    jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 2)]
+    configured = subprocess.run(["cmake", "--preset", "release", "-S", src, "-B", d,
+                                 "-DBUILD_TESTING=OFF"], cwd=src, capture_output=True, text=True)
+    if configured.returncode != 0:
+        return None
+    built = subprocess.run(["cmake", "--build", d, "--target", "micro_bench"] + jobs,
+                           capture_output=True, text=True)
+    path = os.path.join(d, "bench", "micro_bench")
+    return path if built.returncode == 0 and os.access(path, os.X_OK) else None
+
+
 def cmake_error(text):
     """The first line of CMake's first error message."""
     lines = [line.strip() for line in text.splitlines()]
@@ -605,6 +622,7 @@ class Kernels:
         self.absent = absent
         self.base = "avx512" if "avx512" in builds else next(iter(builds))
         self.baseline, self.baseline_absent = None, None
+        self.baseline_micro = None  # BASELINE's micro_bench
 
     def missing(self, k):
         """Why kernel k's figures are not here, or None."""
@@ -645,6 +663,10 @@ def prepare_kernels(b, root):
         kn.baseline, kn.baseline_absent = baseline_build(b, root)
     if kn.baseline_absent:
         print(f"  skipped: {kn.baseline_absent}")
+    else:
+        kn.baseline_micro = baseline_micro(b, root)
+        if kn.baseline_micro is None:
+            print(f"  {BASELINE}'s micro_bench does not build here")
     return kn, rates, per_number
 
 
@@ -736,6 +758,99 @@ def exhaustive(b):
                      f"{os.path.getsize(b.gcd(n)) / MIB:.1f} MiB", ms(t), "",
                      f"{t / (n * n) * 1e9:.2f} per n^2", "", "", mib(peak(r))])
     return rows, times
+
+
+def past_floor(b, kn, inputs):
+    """The avx512 build and the baseline build on each headline input beyond its byte floor,
+    the three in the same alternated rounds, in three series (one in a quick run); prints a
+    line. Returns {program: [each series' median of the per-round ratios (T - T_floor) /
+    (T_baseline - T_floor)]}, or None without a baseline build."""
+    if kn.baseline_absent:
+        return None
+    print(f"The {BASELINE_KERNEL} build and the baseline build beyond the byte floor ...",
+          flush=True)
+    found, parts = {}, []
+    for program, rel, key, in_name in (("isosceles", ISOSCELES, "tri", "triangles.in"),
+                                       ("dropone_linear", LINEAR, "gcd", "gcd.in")):
+        d = b.folder(inputs[key], in_name)
+        ours = os.path.join(kn.builds[BASELINE_KERNEL], *rel.split("/"))
+        theirs = os.path.join(kn.baseline, *rel.split("/"))
+        b.run_once([theirs], d)
+        b.run_once([ours], d)
+        out_bytes = os.path.getsize(os.path.join(d, output_name(in_name)))
+        commands = {"ours": [ours], "baseline": [theirs],
+                    "floor": [b.tool("bench", "bench_floor"), in_name, "floor.out",
+                              str(out_bytes)]}
+        series, walls_of = [], {name: [] for name in commands}
+        for _ in range(1 if b.quick else 3):
+            per_round = []
+            for _ in range(b.rounds):
+                order = list(commands)
+                b.order.shuffle(order)
+                got = {name: b.run_once(commands[name], d)[0] for name in order}
+                for name, wall in got.items():
+                    walls_of[name].append(wall)
+                if got["baseline"] > got["floor"]:
+                    per_round.append((got["ours"] - got["floor"]) /
+                                     (got["baseline"] - got["floor"]))
+            series.append(median(per_round))
+        found[program] = series
+        t = {name: median(w) for name, w in walls_of.items()}
+        listed = ", ".join(f"{r:.2f}x" for r in series)
+        # The mark against the floor that the target against the baseline gives on this file.
+        if program == "isosceles":
+            mark = 1 + PAST_FLOOR_LIMIT * (t["baseline"] - t["floor"]) / t["floor"]
+        else:
+            mark = LINEAR_LIMIT * t["baseline"] / t["floor"]
+        parts.append(f"{program} {ms(t['ours'] - t['floor'])} against "
+                     f"{ms(t['baseline'] - t['floor'])} beyond a floor of {ms(t['floor'])} "
+                     f"({median(series):.2f}x; the series {listed}; its target makes "
+                     f"{t['ours'] / t['floor']:.2f}x the floor a mark of {mark:.2f}x)")
+    print(f"Beyond the byte floor, the {BASELINE_KERNEL} build against the baseline build "
+          f"(median wall times; ratios the median of the series' medians of the per-round "
+          f"ratios): {'; '.join(parts)}")
+    print()
+    return found
+
+
+# isosceles beyond the byte floor, and dropone_linear, at most these of the baseline build's.
+PAST_FLOOR_LIMIT = 0.7
+LINEAR_LIMIT = 0.85
+
+# The micro-benchmarks held against BASELINE's, each a time (a query, a line, a number) and
+# the most it may take of the baseline's.
+MICRO_LIMITS = {"BM_changeAll/1048576": 0.6, "BM_formatLines/0": 0.6, "BM_formatLines/3": 0.6,
+                "BM_onePass/0": 0.5}
+
+
+def micro_against_baseline(b, kn):
+    """micro_bench's MICRO_LIMITS benchmarks against BASELINE's micro_bench, the two run in
+    turn three times (once in a quick run); prints a line. Returns {name: the median of the
+    runs' ratios}, or None without BASELINE's micro_bench."""
+    if kn.baseline_micro is None:
+        return None
+    pattern = "^(" + "|".join(MICRO_LIMITS) + ")$"
+    ours = executable(os.path.join(b.build, "bench", "micro_bench"))
+
+    def times(micro):
+        out = subprocess.run([micro, f"--benchmark_filter={pattern}", "--benchmark_format=json",
+                              "--benchmark_min_time=0.2"],
+                             capture_output=True, text=True, check=True).stdout
+        return {r["name"]: r["real_time"] for r in json.loads(out)["benchmarks"]}
+
+    ratios = {name: [] for name in MICRO_LIMITS}
+    runs = 1 if b.quick else 3
+    for _ in range(runs):
+        theirs, mine = times(kn.baseline_micro), times(ours)
+        for name in MICRO_LIMITS:
+            if name in theirs and name in mine:
+                ratios[name].append(mine[name] / theirs[name])
+    found = {name: median(r) for name, r in ratios.items() if r}
+    print(f"micro_bench against the baseline's (the median of the ratios of {runs} runs in "
+          "turn): " +
+          ", ".join(f"{name} {r:.2f}x" for name, r in found.items()))
+    print()
+    return found
 
 
 def kernel_case(key, path):
@@ -906,22 +1021,18 @@ def nolast_pair(b, inputs):
 
 # Targets --------------------------------------------------------------------------------
 
-FLOOR_MARKS = {"isosceles": 1.8, "dropone_linear": 2.4}  # against the byte floor, for LF
 MEMORY = {"isosceles": 16 * MIB, "dropone_linear": 8 * MIB}
 
 
 def floor_lines(results):
-    """The headline programs against the byte floor, beside the marks they are measured by:
-    information, no target. Files with CR LF line ends or doubled separators get 1.2x of
-    room on the mark."""
-    print("Against the byte floor (information; the median of the series' ratios, and the "
-          "mark):")
-    for program, mark in FLOOR_MARKS.items():
-        for sep, room in (("", 1), (" crlf", 1.2), (" double", 1.2)):
+    """The headline programs against the byte floor: information, no target (the marks
+    against the floor follow from the targets against the baseline build, below)."""
+    print("Against the byte floor (information; the median of the series' ratios):")
+    for program in ("isosceles", "dropone_linear"):
+        for sep in ("", " crlf", " double"):
             floors = results[program + sep]["floors"]
             each = ", ".join(f"{f:.2f}x" for f in floors)
-            print(f"  {program + sep}: {median(floors):.2f}x (the series {each}; the mark "
-                  f"{mark * room:.3g}x)")
+            print(f"  {program + sep}: {median(floors):.2f}x (the series {each})")
     print()
 
 
@@ -949,14 +1060,15 @@ def kernel_targets(t, kn, kr, series, per_number, mixed):
         else:
             r = ratio(kr[(k, key)], kr[("avx512", key)])
             t.check(r <= limit, f"{text}: {r:.2f}x")
-    for program, key in (("dropone_linear", "gcd"), ("isosceles", "tri")):
-        text = (f"{program} of the {BASELINE_KERNEL} build at most 1.03x the time of the "
+    for program, key, limit in (("dropone_linear", "gcd", LINEAR_LIMIT),
+                                ("isosceles", "tri", 1.03)):
+        text = (f"{program} of the {BASELINE_KERNEL} build at most {limit:g}x the time of the "
                 f"baseline build ({BASELINE}, the {BASELINE_KERNEL} kernel alone)")
         if kn.baseline_absent:
             t.skip(text, kn.baseline_absent)
         else:
             r = ratio(kr[(BASELINE_KERNEL, key)], kr[(BASELINE_BUILD, key)])
-            t.check(r <= 1.03, f"{text}: {r:.2f}x")
+            t.check(r <= limit, f"{text}: {r:.2f}x")
     for k in kn.names:
         if k not in kn.builds:
             t.skip(f"the {k} build's CR LF and doubled-separator files within 1.2x of LF, and "
@@ -992,6 +1104,25 @@ def kernel_targets(t, kn, kr, series, per_number, mixed):
             t.check(got <= limit * portable,
                     f"{text}: {got * 1e9:.2f} against {portable * 1e9:.2f} ns, "
                     f"{got / portable:.2f}x")
+
+
+def baseline_targets(t, kn, floors, micro):
+    """isosceles beyond the byte floor, and micro_bench's steps, against the baseline's."""
+    text = (f"isosceles of the {BASELINE_KERNEL} build beyond the byte floor at most "
+            f"{PAST_FLOOR_LIMIT:g}x the baseline build's time beyond it")
+    if floors is None:
+        t.skip(text, kn.baseline_absent)
+    else:
+        each = floors["isosceles"]
+        listed = ", ".join(f"{e:.2f}x" for e in each)
+        t.check(median(each) <= PAST_FLOOR_LIMIT, f"{text} (median of the series {listed}): "
+                                     f"{median(each):.2f}x")
+    for name, limit in MICRO_LIMITS.items():
+        text = f"{name} at most {limit:g}x the time of {BASELINE}'s (micro_bench, in turn)"
+        if micro is None or name not in micro:
+            t.skip(text, kn.baseline_absent or f"{BASELINE}'s micro_bench is not here")
+        else:
+            t.check(micro[name] <= limit, f"{text}: {micro[name]:.2f}x")
 
 
 def portable_targets(t, kn, rates):
@@ -1076,6 +1207,8 @@ def main():
     floor_lines(results)
     mixed = mixed_inputs(b)
     kr, series = side_by_side(b, kn, per_number, inputs, mixed)
+    floors = past_floor(b, kn, inputs)
+    micro = micro_against_baseline(b, kn)
     scaled = scaling(b)
     big_peak = big_run(b)
     worst, worst_peaks = worst_cases(b, inputs)
@@ -1088,6 +1221,7 @@ def main():
     t = Targets(quick)
     memory_targets(t, results)
     kernel_targets(t, kn, kr, series, per_number, mixed)
+    baseline_targets(t, kn, floors, micro)
     growth_targets(t, results, scaled, big_peak, worst, worst_peaks, ex, nolast)
     portable_targets(t, kn, rates)
     t.report()
