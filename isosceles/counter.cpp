@@ -218,25 +218,6 @@ using Settle = void (*)(const uint32_t* records, size_t count, int64_t* answers,
 
 }  // namespace
 
-// The second pass as prefix sums on the vector unit, a vector of records at a time. With
-// d = 1 - 2b for each flip, the sums before a flip are those before the vector plus the
-// exclusive prefix sums of d (and of d at odd i, for sum1; sum0 moves by the rest). The
-// change e of the answer, countChange - 2d(others - 1) with the eq term for n a multiple of
-// 3, then comes from those sums lane by lane, and the answers are the base curAns - 2 eq
-// before the vector plus the inclusive prefix sums of e. eq moves by d(others - 1) in each
-// lane apart, added up at the end. What is left of a chunk past its last whole vector goes
-// to the plain loop.
-//
-// Bounds, for n <= kCapacity = 2^20, so that every lane stays in 32 bits: sum, sum0, sum1 <= n
-// and K < 3n/2, so 2(sum + side - opp - others) - K and 3sum - K - 2(others - 1) lie within
-// +-2^23, and so does e; the prefix sums of e over 16 lanes within +-2^27, those of d within
-// +-16; eq's moves, over a chunk at most, within +-kChunk in a lane. Only the answers are
-// formed in 64 bits.
-//
-// For even n, e = d(2(sum + side - opp - others) - K) + 2 (others taken as 1 where n is not
-// a multiple of 3, which leaves countChange); for odd n, e = d(3sum - K - 2(others - 1)) + 3b
-// (without the others term where n is not a multiple of 3).
-
 #ifdef IO_HAS_X86_TARGETS
 namespace avx512 {
 
@@ -244,40 +225,6 @@ namespace avx512 {
 // on an uninitialized register (which its -Wuninitialized reports).
 constexpr __mmask16 kAll = 0xffff;
 constexpr __mmask8 kAll8 = 0xff;
-
-// The inclusive prefix sums of the 16 lanes: after the step of s, lane j holds lanes
-// j - 2s + 1..j (those before lane 0 being 0).
-IO_TARGET(AVX512) inline __m512i prefixSums(__m512i x) {
-  const __m512i zero = _mm512_setzero_si512();
-  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 15));
-  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 14));
-  x = _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 12));
-  return _mm512_add_epi32(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 8));
-}
-
-IO_TARGET(AVX512) inline __m512i lastLane(__m512i x) {
-  return _mm512_maskz_permutexvar_epi32(kAll, _mm512_set1_epi32(15), x);
-}
-
-// The low 128 or 256 bits, by masked extracts: g++ 12 builds the casts on an uninitialized
-// register too.
-IO_TARGET(AVX512) inline __m128i lowQuarter(__m512i x) {
-  return _mm512_maskz_extracti32x4_epi32(0xf, x, 0);
-}
-template <int kHalf>
-IO_TARGET(AVX512)
-inline __m256i half(__m512i x) {
-  return _mm512_maskz_extracti64x4_epi64(kAll8, x, kHalf);
-}
-IO_TARGET(AVX512) inline int32_t firstLane(__m512i x) { return _mm_cvtsi128_si32(lowQuarter(x)); }
-
-IO_TARGET(AVX512) inline int32_t laneTotal(__m512i x) {
-  int32_t lanes[16];
-  _mm512_storeu_si512(lanes, x);
-  int32_t total = 0;
-  for (const int32_t v : lanes) total += v;
-  return total;
-}
 
 // The first pass, 16 flips at a time. The bits each flip reads are gathered from a as it
 // stands before the 16, and then put right for the flips among the 16 before it: vertex x as
@@ -358,185 +305,166 @@ void gather(const int32_t* v, size_t count, uint32_t* records) {
     _mm512_storeu_si512(records + k, record);
     for (size_t m = k; m < k + 16; ++m) a[v[m] >> 6] ^= uint64_t{1} << (v[m] & 63);
   }
-  _mm256_zeroupper();  // as in settle below
+  _mm256_zeroupper();  // as Lanes::leave below says
   isosceles::gather<kEven, kByThree>(v + k, count - k, records + k);
 }
 
-template <bool kEven, bool kByThree>
-IO_TARGET(AVX512)
-void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
-  assert(count <= kChunk);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi32(1);
-  // The constant of e: K, or K - 2 for odd n with the others term.
-  const __m512i term = _mm512_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
-  // The sums before the vector, in every lane.
-  __m512i sumIn = _mm512_set1_epi32(t.sum);
-  __m512i sum1In = _mm512_set1_epi32(t.sum1);
-  __m512i sum0In = _mm512_set1_epi32(t.sum0);
-  __m512i base = _mm512_set1_epi64(t.curAns - int64_t{2 * t.eq});
-  __m512i eqMoves = zero;
-  size_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    const __m512i r = _mm512_loadu_si512(records + k);
-    const __mmask16 white = _mm512_test_epi32_mask(r, one);
-    const __mmask16 odd = _mm512_test_epi32_mask(r, _mm512_set1_epi32(4));
-    const __m512i d = _mm512_mask_sub_epi32(one, white, zero, one);
-    const __m512i oddD = _mm512_maskz_mov_epi32(odd, d);
-    const __m512i through = prefixSums(d);
-    const __m512i oddThrough = prefixSums(oddD);
-    const __m512i moved = _mm512_sub_epi32(through, d);
-    const __m512i oddMoved = _mm512_sub_epi32(oddThrough, oddD);
-    const __m512i sum = _mm512_add_epi32(sumIn, moved);
-    const __m512i others = _mm512_maskz_srli_epi32(kAll, r, 3);
-    __m512i e;
-    if constexpr (kEven) {
-      const __m512i sum0 = _mm512_sub_epi32(_mm512_add_epi32(sum0In, moved), oddMoved);
-      const __m512i side = _mm512_mask_blend_epi32(odd, sum0, _mm512_add_epi32(sum1In, oddMoved));
-      const __m512i opp = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, r, 1), one);
-      const __m512i less = _mm512_add_epi32(opp, kByThree ? others : one);
-      const __m512i y = _mm512_sub_epi32(_mm512_add_epi32(sum, side), less);
-      const __m512i x = _mm512_sub_epi32(_mm512_add_epi32(y, y), term);
-      e = _mm512_add_epi32(_mm512_mask_sub_epi32(x, white, zero, x), _mm512_set1_epi32(2));
-    } else {
-      __m512i x = _mm512_sub_epi32(_mm512_add_epi32(sum, _mm512_add_epi32(sum, sum)), term);
-      if constexpr (kByThree) x = _mm512_sub_epi32(x, _mm512_add_epi32(others, others));
-      e = _mm512_mask_sub_epi32(x, white, zero, x);
-      e = _mm512_mask_add_epi32(e, white, e, _mm512_set1_epi32(3));
-    }
-    if constexpr (kByThree) {
-      const __m512i corner = _mm512_sub_epi32(others, one);
-      eqMoves = _mm512_mask_sub_epi32(_mm512_add_epi32(eqMoves, corner), white, eqMoves, corner);
-    }
-    const __m512i answered = prefixSums(e);
-    const __m512i first =
-        _mm512_add_epi64(base, _mm512_maskz_cvtepi32_epi64(kAll8, half<0>(answered)));
-    const __m512i second =
-        _mm512_add_epi64(base, _mm512_maskz_cvtepi32_epi64(kAll8, half<1>(answered)));
-    _mm512_storeu_si512(answers + k, first);
-    _mm512_storeu_si512(answers + k + 8, second);
-    base = _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set1_epi64(7), second);
-    const __m512i total = lastLane(through);
-    const __m512i oddTotal = lastLane(oddThrough);
-    sumIn = _mm512_add_epi32(sumIn, total);
-    sum1In = _mm512_add_epi32(sum1In, oddTotal);
-    sum0In = _mm512_add_epi32(sum0In, _mm512_sub_epi32(total, oddTotal));
+// The thin vector type of the second pass (isosceles/settle_lanes.h): 16 lanes, choices of
+// them as mask registers.
+struct Lanes {
+  static constexpr size_t kWidth = 16;
+  using Int = __m512i;
+  using Mask = __mmask16;
+  using Wide = __m512i;  // the value in every 64-bit lane
+
+  IO_TARGET(AVX512) static Int load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+  IO_TARGET(AVX512) static Int set1(int32_t x) { return _mm512_set1_epi32(x); }
+  IO_TARGET(AVX512) static Int add(Int a, Int b) { return _mm512_add_epi32(a, b); }
+  IO_TARGET(AVX512) static Int sub(Int a, Int b) { return _mm512_sub_epi32(a, b); }
+  IO_TARGET(AVX512) static Int both(Int a, Int b) { return _mm512_and_si512(a, b); }
+  template <unsigned kBits>
+  IO_TARGET(AVX512)
+  static Int shifted(Int a) {
+    return _mm512_maskz_srli_epi32(kAll, a, kBits);
   }
-  t.sum = firstLane(sumIn);
-  t.sum1 = firstLane(sum1In);
-  t.sum0 = firstLane(sum0In);
-  t.eq += laneTotal(eqMoves);
-  t.curAns = _mm_cvtsi128_si64(lowQuarter(base)) + int64_t{2 * t.eq};
+  template <int kBit>
+  IO_TARGET(AVX512)
+  static Mask bit(Int r) {
+    return _mm512_test_epi32_mask(r, _mm512_set1_epi32(1 << kBit));
+  }
+  IO_TARGET(AVX512) static Int sign(Mask m) {
+    const Int one = set1(1);
+    return _mm512_mask_sub_epi32(one, m, _mm512_setzero_si512(), one);
+  }
+  IO_TARGET(AVX512) static Int negated(Mask m, Int x) {
+    return _mm512_mask_sub_epi32(x, m, _mm512_setzero_si512(), x);
+  }
+  IO_TARGET(AVX512) static Int only(Mask m, Int x) { return _mm512_maskz_mov_epi32(m, x); }
+  IO_TARGET(AVX512) static Int pick(Mask m, Int x, Int y) {
+    return _mm512_mask_blend_epi32(m, x, y);
+  }
+
+  // After the step of s, lane j holds lanes j - 2s + 1..j (those before lane 0 being 0).
+  IO_TARGET(AVX512) static Int prefixSums(Int x) {
+    const Int zero = _mm512_setzero_si512();
+    x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 15));
+    x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 14));
+    x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 12));
+    return add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 8));
+  }
+  IO_TARGET(AVX512) static Int last(Int x) {
+    return _mm512_maskz_permutexvar_epi32(kAll, _mm512_set1_epi32(15), x);
+  }
+  // The low 128 or 256 bits, by masked extracts: g++ 12 builds the casts on an uninitialized
+  // register too.
+  IO_TARGET(AVX512) static __m128i lowQuarter(Int x) {
+    return _mm512_maskz_extracti32x4_epi32(0xf, x, 0);
+  }
+  template <int kHalf>
+  IO_TARGET(AVX512)
+  static __m256i half(Int x) {
+    return _mm512_maskz_extracti64x4_epi64(kAll8, x, kHalf);
+  }
+  IO_TARGET(AVX512) static int32_t first(Int x) { return _mm_cvtsi128_si32(lowQuarter(x)); }
+  IO_TARGET(AVX512) static int32_t total(Int x) {
+    int32_t lanes[kWidth];
+    _mm512_storeu_si512(lanes, x);
+    int32_t sum = 0;
+    for (const int32_t v : lanes) sum += v;
+    return sum;
+  }
+
+  IO_TARGET(AVX512) static Wide wide(int64_t v) { return _mm512_set1_epi64(v); }
+  IO_TARGET(AVX512) static int64_t value(Wide w) { return _mm_cvtsi128_si64(lowQuarter(w)); }
+  IO_TARGET(AVX512) static void answer(int64_t* out, Wide& w, Int e) {
+    const Wide low = _mm512_add_epi64(w, _mm512_maskz_cvtepi32_epi64(kAll8, half<0>(e)));
+    const Wide high = _mm512_add_epi64(w, _mm512_maskz_cvtepi32_epi64(kAll8, half<1>(e)));
+    _mm512_storeu_si512(out, low);
+    _mm512_storeu_si512(out + 8, high);
+    w = _mm512_maskz_permutexvar_epi64(kAll8, _mm512_set1_epi64(7), high);
+  }
   // Legacy SSE code (the writer's) runs slowly while the upper halves of the registers hold
-  // data, and g++ 12 clears them on a return but not before the tail call below.
-  _mm256_zeroupper();
-  isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
-}
+  // data, and g++ 12 clears them on a return but not before a tail call.
+  IO_TARGET(AVX512) static void leave() { _mm256_zeroupper(); }
+};
+
+#define IO_LANES_TARGET IO_TARGET(AVX512)
+#include "isosceles/settle_lanes.h"
+#undef IO_LANES_TARGET
 
 }  // namespace avx512
 
 namespace avx2 {
 
-// The inclusive prefix sums of the 8 lanes: those of each 128-bit half, then the upper half
-// plus the last lane of the lower.
-IO_TARGET(AVX2) inline __m256i prefixSums(__m256i x) {
-  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
-  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
-  return _mm256_add_epi32(x, _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xff));
-}
+// The thin vector type of the second pass (isosceles/settle_lanes.h): 8 lanes, choices of
+// them as lanes of all ones.
+struct Lanes {
+  static constexpr size_t kWidth = 8;
+  using Int = __m256i;
+  using Mask = __m256i;
+  using Wide = __m256i;  // the value in every 64-bit lane
 
-IO_TARGET(AVX2) inline __m256i lastLane(__m256i x) {
-  return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
-}
-
-IO_TARGET(AVX2) inline int32_t firstLane(__m256i x) {
-  return _mm_cvtsi128_si32(_mm256_castsi256_si128(x));
-}
-
-IO_TARGET(AVX2) inline int32_t laneTotal(__m256i x) {
-  int32_t lanes[8];
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), x);
-  int32_t total = 0;
-  for (const int32_t v : lanes) total += v;
-  return total;
-}
-
-// -x where the mask is all ones, x where it is 0.
-IO_TARGET(AVX2) inline __m256i negateWhere(__m256i mask, __m256i x) {
-  return _mm256_sub_epi32(_mm256_xor_si256(x, mask), mask);
-}
-
-// The lanes whose record has bit kBit set, as all ones.
-template <int kBit>
-IO_TARGET(AVX2)
-inline __m256i maskOf(__m256i r) {
-  return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
-}
-
-// As avx512::settle, 8 lanes at a time.
-template <bool kEven, bool kByThree>
-IO_TARGET(AVX2)
-void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& t) {
-  assert(count <= kChunk);
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i term = _mm256_set1_epi32(kEven || !kByThree ? derived::K : derived::K - 2);
-  __m256i sumIn = _mm256_set1_epi32(t.sum);
-  __m256i sum1In = _mm256_set1_epi32(t.sum1);
-  __m256i sum0In = _mm256_set1_epi32(t.sum0);
-  __m256i base = _mm256_set1_epi64x(t.curAns - int64_t{2 * t.eq});
-  __m256i eqMoves = _mm256_setzero_si256();
-  size_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + k));
-    const __m256i white = maskOf<0>(r);
-    const __m256i odd = maskOf<2>(r);
-    const __m256i d = _mm256_or_si256(white, one);  // -1 or 1
-    const __m256i oddD = _mm256_and_si256(d, odd);
-    const __m256i through = prefixSums(d);
-    const __m256i oddThrough = prefixSums(oddD);
-    const __m256i moved = _mm256_sub_epi32(through, d);
-    const __m256i oddMoved = _mm256_sub_epi32(oddThrough, oddD);
-    const __m256i sum = _mm256_add_epi32(sumIn, moved);
-    const __m256i others = _mm256_srli_epi32(r, 3);
-    __m256i e;
-    if constexpr (kEven) {
-      const __m256i sum0 = _mm256_sub_epi32(_mm256_add_epi32(sum0In, moved), oddMoved);
-      const __m256i side = _mm256_blendv_epi8(sum0, _mm256_add_epi32(sum1In, oddMoved), odd);
-      const __m256i opp = _mm256_and_si256(_mm256_srli_epi32(r, 1), one);
-      const __m256i less = _mm256_add_epi32(opp, kByThree ? others : one);
-      const __m256i y = _mm256_sub_epi32(_mm256_add_epi32(sum, side), less);
-      const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(y, y), term);
-      e = _mm256_add_epi32(negateWhere(white, x), _mm256_set1_epi32(2));
-    } else {
-      __m256i x = _mm256_sub_epi32(_mm256_add_epi32(sum, _mm256_add_epi32(sum, sum)), term);
-      if constexpr (kByThree) x = _mm256_sub_epi32(x, _mm256_add_epi32(others, others));
-      e = _mm256_add_epi32(negateWhere(white, x), _mm256_and_si256(white, _mm256_set1_epi32(3)));
-    }
-    if constexpr (kByThree) {
-      eqMoves = _mm256_add_epi32(eqMoves, negateWhere(white, _mm256_sub_epi32(others, one)));
-    }
-    const __m256i answered = prefixSums(e);
-    const __m256i first =
-        _mm256_add_epi64(base, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(answered)));
-    const __m256i second =
-        _mm256_add_epi64(base, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(answered, 1)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(answers + k + 4), second);
-    base = _mm256_permute4x64_epi64(second, 0xff);
-    const __m256i total = lastLane(through);
-    const __m256i oddTotal = lastLane(oddThrough);
-    sumIn = _mm256_add_epi32(sumIn, total);
-    sum1In = _mm256_add_epi32(sum1In, oddTotal);
-    sum0In = _mm256_add_epi32(sum0In, _mm256_sub_epi32(total, oddTotal));
+  IO_TARGET(AVX2) static Int load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  t.sum = firstLane(sumIn);
-  t.sum1 = firstLane(sum1In);
-  t.sum0 = firstLane(sum0In);
-  t.eq += laneTotal(eqMoves);
-  t.curAns = _mm_cvtsi128_si64(_mm256_castsi256_si128(base)) + int64_t{2 * t.eq};
-  _mm256_zeroupper();  // as in avx512::settle
-  isosceles::settle<kEven, kByThree>(records + k, count - k, answers + k, t);
-}
+  IO_TARGET(AVX2) static Int set1(int32_t x) { return _mm256_set1_epi32(x); }
+  IO_TARGET(AVX2) static Int add(Int a, Int b) { return _mm256_add_epi32(a, b); }
+  IO_TARGET(AVX2) static Int sub(Int a, Int b) { return _mm256_sub_epi32(a, b); }
+  IO_TARGET(AVX2) static Int both(Int a, Int b) { return _mm256_and_si256(a, b); }
+  template <unsigned kBits>
+  IO_TARGET(AVX2)
+  static Int shifted(Int a) {
+    return _mm256_srli_epi32(a, kBits);
+  }
+  template <int kBit>
+  IO_TARGET(AVX2)
+  static Mask bit(Int r) {
+    return _mm256_srai_epi32(_mm256_slli_epi32(r, 31 - kBit), 31);
+  }
+  IO_TARGET(AVX2) static Int sign(Mask m) { return _mm256_or_si256(m, set1(1)); }
+  IO_TARGET(AVX2) static Int negated(Mask m, Int x) {
+    return _mm256_sub_epi32(_mm256_xor_si256(x, m), m);
+  }
+  IO_TARGET(AVX2) static Int only(Mask m, Int x) { return _mm256_and_si256(m, x); }
+  IO_TARGET(AVX2) static Int pick(Mask m, Int x, Int y) { return _mm256_blendv_epi8(x, y, m); }
+
+  // Those of each 128-bit half, then the upper half plus the last lane of the lower.
+  IO_TARGET(AVX2) static Int prefixSums(Int x) {
+    x = add(x, _mm256_slli_si256(x, 4));
+    x = add(x, _mm256_slli_si256(x, 8));
+    return add(x, _mm256_shuffle_epi32(_mm256_permute2x128_si256(x, x, 0x08), 0xff));
+  }
+  IO_TARGET(AVX2) static Int last(Int x) {
+    return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
+  }
+  IO_TARGET(AVX2) static int32_t first(Int x) {
+    return _mm_cvtsi128_si32(_mm256_castsi256_si128(x));
+  }
+  IO_TARGET(AVX2) static int32_t total(Int x) {
+    int32_t lanes[kWidth];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), x);
+    int32_t sum = 0;
+    for (const int32_t v : lanes) sum += v;
+    return sum;
+  }
+
+  IO_TARGET(AVX2) static Wide wide(int64_t v) { return _mm256_set1_epi64x(v); }
+  IO_TARGET(AVX2) static int64_t value(Wide w) {
+    return _mm_cvtsi128_si64(_mm256_castsi256_si128(w));
+  }
+  IO_TARGET(AVX2) static void answer(int64_t* out, Wide& w, Int e) {
+    const Wide low = _mm256_add_epi64(w, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(e)));
+    const Wide high = _mm256_add_epi64(w, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(e, 1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4), high);
+    w = _mm256_permute4x64_epi64(high, 0xff);
+  }
+  IO_TARGET(AVX2) static void leave() { _mm256_zeroupper(); }  // as avx512::Lanes::leave
+};
+
+#define IO_LANES_TARGET IO_TARGET(AVX2)
+#include "isosceles/settle_lanes.h"
+#undef IO_LANES_TARGET
 
 }  // namespace avx2
 #endif
