@@ -201,6 +201,22 @@ size_t countedRead(io::bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, u
   return io::bulk::readPortable(c, out, max, lo, hi);
 }
 
+// Numbers from `in` into `read` until it holds `count`, by bulk reads of up to `batch` and,
+// where one takes nothing, by the general path; returns how many took the general path.
+size_t readUpTo(io::Reader& in, std::vector<int32_t>& read, size_t count, size_t batch) {
+  std::vector<int32_t> values(batch);
+  size_t alone = 0;
+  while (read.size() < count) {
+    const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
+    read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
+    if (got == 0) {
+      ++alone;
+      read.push_back(in.readInt32("a number"));
+    }
+  }
+  return alone;
+}
+
 TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
   std::string input;
   for (int k = 0; k < 1000; ++k) input.append("+").append(std::to_string(k)).append(" ");
@@ -209,25 +225,10 @@ TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
   const Kernel counted{"counted", [] { return true; }, countedRead};
   io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
   kernelCalls = 0;
-  std::vector<int32_t> values(64);
   std::vector<int32_t> read;
-  size_t alone = 0;  // numbers left to the general path
-  auto readUpTo = [&](size_t count) {
-    alone = 0;
-    while (read.size() < count) {
-      const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
-      read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
-      if (got == 0) {
-        ++alone;
-        read.push_back(in.readInt32("a number"));
-      }
-    }
-  };
-  readUpTo(1000);
-  EXPECT_EQ(alone, 1000u);
+  EXPECT_EQ(readUpTo(in, read, 1000, 64), 1000u);  // every one by the general path
   EXPECT_LT(kernelCalls, 40u);
-  readUpTo(2000);
-  EXPECT_LE(alone, 63u);
+  EXPECT_LE(readUpTo(in, read, 2000, 64), 63u);
   for (int k = 0; k < 2000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k % 1000) << k;
 }
 
@@ -260,25 +261,13 @@ TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
     const Kernel counted{"counted", [] { return true; }, countedRead};
     io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
     kernelCalls = 0;
-    std::vector<int32_t> values(256);
     std::vector<int32_t> read;
-    size_t alone = 0;  // numbers left to the general path
-    auto readUpTo = [&](size_t count) {
-      while (read.size() < count) {
-        const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
-        read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
-        if (got == 0) {
-          ++alone;
-          read.push_back(in.readInt32("a number"));
-        }
-      }
-    };
-    readUpTo(1000);
+    const size_t alone = readUpTo(in, read, 1000, 256);
     EXPECT_LE(kernelCalls, t.mostCalls);
     EXPECT_GE(kernelCalls, t.leastCalls);
     // The signed numbers alone, and the first number, which no block holds yet.
     EXPECT_EQ(alone, static_cast<size_t>(1000 / t.every) + 1);
-    readUpTo(3000);
+    readUpTo(in, read, 3000, 256);
     EXPECT_GE(kernelCalls, t.leastCalls + 5);  // about 2000 / 256 calls once the stops end
     for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
   }
