@@ -75,12 +75,11 @@ struct Simd {
     return _mm_testz_si128(
                a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
   }
-  // The lowest bit by its count of trailing zeros, with bit 63 set so that it is one
-  // instruction on every processor and 63 once none is left.
+  // The lowest bit by its count of trailing zeros (64 once none is left), taken off.
   IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return ends; }
-  IO_SIMD_INLINE unsigned nextEnd(uint64_t& walk) {
-    const auto e = static_cast<unsigned>(__builtin_ctzll(walk | uint64_t{1} << 63));
-    walk &= walk - 1;
+  IO_SIMD_INLINE uint64_t nextEnd(uint64_t& walk) {
+    const uint64_t e = _tzcnt_u64(walk);
+    walk = _blsr_u64(walk);
     return e;
   }
 
@@ -97,13 +96,15 @@ struct Simd {
     __m256i lo;
     __m256i span;  // hi - lo
   };
-  using Flags = __m256i;  // all ones in each element while every value there was in range
+  using Most = __m256i;  // the largest value - lo in each element
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {_mm256_set1_epi32(static_cast<int>(lo)), _mm256_set1_epi32(static_cast<int>(hi - lo))};
   }
-  IO_SIMD_INLINE Flags none() { return _mm256_set1_epi32(-1); }
-  IO_SIMD_INLINE bool any(Flags inRange) { return _mm256_movemask_epi8(inRange) != -1; }
+  IO_SIMD_INLINE Most least() { return _mm256_setzero_si256(); }
+  IO_SIMD_INLINE bool outside(const Bounds& b, Most most) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(most, b.span), b.span)) != -1;
+  }
 
   // The digits of four lanes (numbers 0..3) as eights: 32-bit words in the order high 0, low
   // 0, high 2, low 2, high 1, low 1, high 3, low 3. Each lane holds a number's last sixteen
@@ -130,7 +131,7 @@ struct Simd {
   // stays below 2^32, exact in 32 bits, and a value whose high eight is 22 or more is still
   // above 2^31 and so out of range: value - lo, wrapping, then lies in 0..hi - lo exactly for
   // the values in range.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Most& most,
                               int32_t* out) {
     const __m256 front = _mm256_castsi256_ps(fourEights(lanes));
     const __m256 rear = _mm256_castsi256_ps(fourEights(lanes + 64));
@@ -140,9 +141,7 @@ struct Simd {
     const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(front, rear, 0xdd));
     const __m256i value =
         _mm256_add_epi32(_mm256_mullo_epi32(high, _mm256_set1_epi32(100000000)), low);
-    const __m256i above = _mm256_sub_epi32(value, b.lo);
-    inRange =
-        _mm256_and_si256(inRange, _mm256_cmpeq_epi32(_mm256_max_epu32(above, b.span), b.span));
+    most = _mm256_max_epu32(most, _mm256_sub_epi32(value, b.lo));
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));

@@ -84,8 +84,8 @@ struct Simd {
   // The mask bit-reversed once, so that each place is one count of leading zeros (64 once
   // none is left), and its bit is cleared by a shift of the top bit.
   IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return __rbitll(ends); }
-  IO_SIMD_INLINE unsigned nextEnd(uint64_t& walk) {
-    const auto e = static_cast<unsigned>(std::countl_zero(walk));
+  IO_SIMD_INLINE uint64_t nextEnd(uint64_t& walk) {
+    const auto e = static_cast<uint64_t>(std::countl_zero(walk));
     walk &= ~((uint64_t{1} << 63) >> (e & 63));
     return e;
   }
@@ -101,13 +101,15 @@ struct Simd {
     uint32x4_t lo;
     uint32x4_t span;  // hi - lo
   };
-  using Flags = uint32x4_t;  // all ones in each element while every value there was in range
+  using Most = uint32x4_t;  // the largest value - lo in each element
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {vdupq_n_u32(lo), vdupq_n_u32(hi - lo)};
   }
-  IO_SIMD_INLINE Flags none() { return vdupq_n_u32(~0u); }
-  IO_SIMD_INLINE bool any(Flags inRange) { return vminvq_u32(inRange) == 0; }
+  IO_SIMD_INLINE Most least() { return vdupq_n_u32(0); }
+  IO_SIMD_INLINE bool outside(const Bounds& b, Most most) {
+    return vmaxvq_u32(most) > vgetq_lane_u32(b.span, 0);
+  }
 
   // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
   // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
@@ -131,14 +133,14 @@ struct Simd {
 
   // Four numbers from their lanes, their values in order in 32 bits, as the AVX2 kernel's
   // eight.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Most& most,
                               int32_t* out) {
     const uint32x4_t front = twoEights(lanes);
     const uint32x4_t rear = twoEights(lanes + 32);
     const uint32x4_t high = vminq_u32(vuzp1q_u32(front, rear), vdupq_n_u32(41));
     const uint32x4_t low = vuzp2q_u32(front, rear);
     const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));
-    inRange = vandq_u32(inRange, vcleq_u32(vsubq_u32(value, b.lo), b.span));
+    most = vmaxq_u32(most, vsubq_u32(value, b.lo));
     vst1q_s32(out, vreinterpretq_s32_u32(value));
   }
 };

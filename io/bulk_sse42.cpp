@@ -85,11 +85,13 @@ struct Simd {
     return _mm_testz_si128(
                a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
   }
-  // The lowest bit by its count of trailing zeros, with bit 63 set so that it is one
-  // instruction on every processor and 63 once none is left.
+  // The lowest bit by its count of trailing zeros, with bit 63 set so that it is 63 once none
+  // is left. TZCNT runs as BSF where the processor lacks BMI1, which gives the same count for
+  // a word that is not 0; written out, as g++ widens the built-in's int with a sign extension.
   IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return ends; }
-  IO_SIMD_INLINE unsigned nextEnd(uint64_t& walk) {
-    const auto e = static_cast<unsigned>(__builtin_ctzll(walk | uint64_t{1} << 63));
+  IO_SIMD_INLINE uint64_t nextEnd(uint64_t& walk) {
+    uint64_t e;
+    asm("tzcnt %1, %0" : "=r"(e) : "r"(walk | uint64_t{1} << 63) : "cc");
     walk &= walk - 1;
     return e;
   }
@@ -106,13 +108,15 @@ struct Simd {
     __m128i lo;
     __m128i span;  // hi - lo
   };
-  using Flags = __m128i;  // all ones in each element while every value there was in range
+  using Most = __m128i;  // the largest value - lo in each element
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {_mm_set1_epi32(static_cast<int>(lo)), _mm_set1_epi32(static_cast<int>(hi - lo))};
   }
-  IO_SIMD_INLINE Flags none() { return _mm_set1_epi32(-1); }
-  IO_SIMD_INLINE bool any(Flags inRange) { return _mm_movemask_epi8(inRange) != 0xffff; }
+  IO_SIMD_INLINE Most least() { return _mm_setzero_si128(); }
+  IO_SIMD_INLINE bool outside(const Bounds& b, Most most) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_max_epu32(most, b.span), b.span)) != 0xffff;
+  }
 
   // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
   // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
@@ -135,7 +139,7 @@ struct Simd {
 
   // Four numbers from their lanes, their values in order in 32 bits, as the AVX2 kernel's
   // eight.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Flags& inRange,
+  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Most& most,
                               int32_t* out) {
     const __m128 front = _mm_castsi128_ps(twoEights(lanes));
     const __m128 rear = _mm_castsi128_ps(twoEights(lanes + 32));
@@ -143,8 +147,7 @@ struct Simd {
         _mm_min_epu32(_mm_castps_si128(_mm_shuffle_ps(front, rear, 0x88)), _mm_set1_epi32(41));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(front, rear, 0xdd));
     const __m128i value = _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(100000000)), low);
-    const __m128i above = _mm_sub_epi32(value, b.lo);
-    inRange = _mm_and_si128(inRange, _mm_cmpeq_epi32(_mm_max_epu32(above, b.span), b.span));
+    most = _mm_max_epu32(most, _mm_sub_epi32(value, b.lo));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), value);
   }
 };

@@ -18,11 +18,11 @@
 //   Simd::longer(a, b)     lanes merged (a Simd::Lane), and Simd::tooLong(a): whether one of
 //                          those merged has a digit in its first six bytes
 //   Simd::kGroup           the lanes converted at once (16-byte aligned lanes, in order)
-//   Simd::convert(l, b, bad, out)
-//                          their values into out[0..kGroup); the Flags `bad` gather a mark
-//                          for a value out of the Bounds b (Simd::bounds(lo, hi));
-//                          Simd::none() marks nothing and Simd::any(bad) tells whether one
-//                          was marked.
+//   Simd::convert(l, b, most, out)
+//                          their values into out[0..kGroup); `most` (a Simd::Most, from
+//                          Simd::least()) keeps the largest value - lo met, wrapping, for
+//                          the Bounds b (Simd::bounds(lo, hi)), and Simd::outside(b, most)
+//                          tells whether one of the values was out of range.
 //
 // Requires what io/bulk.h's kernels require, and reads nothing outside the block.
 
@@ -199,15 +199,18 @@ IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
   for (unsigned k = m; k % kGroup != 0; ++k) {
     std::memcpy(lanes + 16 * k, lanes + 16 * (m - 1), 16);
   }
-  typename Simd::Flags bad = Simd::none();
-  unsigned k = 0;
-  for (; k + kGroup <= m; k += kGroup) Simd::convert(lanes + 16 * k, bounds, bad, out + k);
-  if (k < m) {
-    int32_t rest[kGroup];
-    Simd::convert(lanes + 16 * k, bounds, bad, rest);
-    std::memcpy(out + k, rest, sizeof(int32_t) * (m - k));
+  typename Simd::Most most = Simd::least();
+  const unsigned char* lane = lanes;
+  for (int32_t* const whole = out + m / kGroup * kGroup; out < whole; out += kGroup) {
+    Simd::convert(lane, bounds, most, out);
+    lane += 16 * kGroup;
   }
-  return !Simd::any(bad);
+  if (m % kGroup != 0) {
+    int32_t rest[kGroup];
+    Simd::convert(lane, bounds, most, rest);
+    std::memcpy(out, rest, sizeof(int32_t) * (m % kGroup));
+  }
+  return !Simd::outside(bounds, most);
 }
 
 // The reads after leadIn, which leaves c.p 16 bytes or more into the block, so that a
