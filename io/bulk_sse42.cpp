@@ -37,22 +37,22 @@ struct Simd {
   }
 
   // Written so that each two-operand instruction may overwrite its first operand, which is
-  // not needed again: the fewest register copies.
+  // not needed again: the fewest register copies. Only the top bit of each byte counts.
   IO_SIMD_INLINE Classes classify(const char* p) {
     const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
-    // A byte b is other than a digit when b + (128 - '0'), wrapping, is -128 + 10 or more as
-    // a signed byte.
+    // A byte b is a digit when b + (128 - '0'), wrapping, is -128..-119 as a signed byte:
+    // then, and only then, adding 118 with saturation leaves it negative.
     const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i lastDigit = _mm_set1_epi8(static_cast<char>(0x80 + 9));
-    __m128i other[4];
-    __m128i neither = _mm_setzero_si128();
+    const __m128i pastDigits = _mm_set1_epi8(118);
+    __m128i digit[4];
+    __m128i plain = _mm_set1_epi8(-1);
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = load(p + 16 * k);
-      other[k] = _mm_cmpgt_epi8(_mm_add_epi8(bytes, toDigits), lastDigit);
+      digit[k] = _mm_adds_epi8(_mm_add_epi8(bytes, toDigits), pastDigits);
       const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
-      neither = _mm_or_si128(neither, _mm_andnot_si128(space, other[k]));
+      plain = _mm_and_si128(plain, _mm_or_si128(space, digit[k]));
     }
-    return {~bits(other[0], other[1], other[2], other[3]), _mm_testz_si128(neither, neither) != 0};
+    return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(plain) == 0xffff};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
