@@ -78,8 +78,8 @@ struct Mark {
 
 // Where the windows stand: the next window; whether the window before ends in a digit (not
 // before the first window, which starts after a token); the end before the next window's
-// first number (less 64 than its place in the window before, -65 for none there); and the
-// last window so far with a number end.
+// first number (less 64 than its place in the window before; -64 for none there, as every
+// lane then starts after it all the same); and the last window so far with a number end.
 struct Windows {
   const char* p;
   uint64_t carry;
@@ -118,7 +118,7 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   }
   const Mark gathered{p, ends};
   int64_t before = s.before;
-  const int64_t nextBefore = ends != 0 ? static_cast<int64_t>(widthOf(ends)) - 65 : -65;
+  const int64_t nextBefore = static_cast<int64_t>(widthOf(ends | 1)) - 65;
   uint64_t walk = Simd::walk(ends);
   typename Simd::Lane seen = gather(p, walk, before, lane);
   for (unsigned k = 1; k < first; ++k)
