@@ -18,9 +18,12 @@ namespace avx2 {
 #define IO_SIMD_INLINE IO_WINDOWS_TARGET static inline __attribute__((always_inline))
 
 struct Simd {
+  // The '\n' of windows, as four 64-bit sums.
+  using Tally = __m256i;
   struct Classes {
     uint64_t digits;
     bool plain;
+    Tally lineEnds;
   };
 
   IO_SIMD_INLINE Classes classify(const char* p) {
@@ -38,7 +41,12 @@ struct Simd {
         _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
     const uint64_t digits = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
                             static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
-    return {digits, _mm256_movemask_epi8(plain) == -1};
+    // Each byte less the count of '\n' at its place in the two halves.
+    const __m256i nl = _mm256_set1_epi8('\n');
+    const __m256i lines = _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl));
+    const __m256i zero = _mm256_setzero_si256();
+    return {digits, _mm256_movemask_epi8(plain) == -1,
+            _mm256_sad_epu8(_mm256_sub_epi8(zero, lines), zero)};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
@@ -50,22 +58,10 @@ struct Simd {
     return uint64_t{rear} << 32 | front;
   }
 
-  // Each byte counts the '\n' of its place, 2 a window at most, summed every 127 windows.
-  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
-    const __m256i nl = _mm256_set1_epi8('\n');
-    __m256i total = _mm256_setzero_si256();
-    for (const char* q = from; q < to;) {
-      __m256i bytes = _mm256_setzero_si256();
-      for (const char* const stop = to - q > 127 * 64 ? q + 127 * 64 : to; q < stop; q += 64) {
-        const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-        const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-        bytes = _mm256_sub_epi8(
-            bytes, _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl)));
-      }
-      total = _mm256_add_epi64(total, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
-    }
-    const __m128i half =
-        _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  IO_SIMD_INLINE Tally noLineEnds() { return _mm256_setzero_si256(); }
+  IO_SIMD_INLINE Tally add(Tally a, Tally b) { return _mm256_add_epi64(a, b); }
+  IO_SIMD_INLINE int64_t total(Tally t) {
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
     return _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1);
   }
 

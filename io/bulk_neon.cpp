@@ -19,9 +19,12 @@ namespace neon {
 #define IO_SIMD_INLINE static inline __attribute__((always_inline))
 
 struct Simd {
+  // The '\n' of windows, as two 64-bit sums.
+  using Tally = uint64x2_t;
   struct Classes {
     uint64_t digits;
     bool plain;
+    Tally lineEnds;
   };
 
   IO_SIMD_INLINE uint8x16_t load(const char* p) {
@@ -42,15 +45,20 @@ struct Simd {
   IO_SIMD_INLINE Classes classify(const char* p) {
     const uint8x16_t spaces = vld1q_u8(kSpaceByLowBits.data());
     const uint8x16_t lowBits = vdupq_n_u8(0x0f);
+    const uint8x16_t nl = vdupq_n_u8('\n');
     uint8x16_t digit[4];
     uint8x16_t plain = vdupq_n_u8(0xff);
+    uint8x16_t lines = vdupq_n_u8(0);  // less the count of each place
     for (int k = 0; k < 4; ++k) {
       const uint8x16_t bytes = load(p + 16 * k);
+      lines = vaddq_u8(lines, vceqq_u8(bytes, nl));
       digit[k] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
       const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
       plain = vandq_u8(plain, vorrq_u8(digit[k], space));
     }
-    return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(plain) == 0xff};
+    const uint8x16_t counts = vsubq_u8(vdupq_n_u8(0), lines);
+    return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(plain) == 0xff,
+            vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counts)))};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
@@ -59,21 +67,9 @@ struct Simd {
                 vceqq_u8(load(p + 48), nl));
   }
 
-  // Each byte counts the '\n' of its place, 4 a window at most, summed every 63 windows.
-  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
-    const uint8x16_t nl = vdupq_n_u8('\n');
-    int64_t total = 0;
-    for (const char* q = from; q < to;) {
-      uint8x16_t bytes = vdupq_n_u8(0);
-      for (const char* const stop = to - q > 63 * 64 ? q + 63 * 64 : to; q < stop; q += 64) {
-        const uint8x16_t a = vaddq_u8(vceqq_u8(load(q), nl), vceqq_u8(load(q + 16), nl));
-        const uint8x16_t b = vaddq_u8(vceqq_u8(load(q + 32), nl), vceqq_u8(load(q + 48), nl));
-        bytes = vsubq_u8(bytes, vaddq_u8(a, b));
-      }
-      total += vaddlvq_u8(bytes);
-    }
-    return total;
-  }
+  IO_SIMD_INLINE Tally noLineEnds() { return vdupq_n_u64(0); }
+  IO_SIMD_INLINE Tally add(Tally a, Tally b) { return vaddq_u64(a, b); }
+  IO_SIMD_INLINE int64_t total(Tally t) { return static_cast<int64_t>(vaddvq_u64(t)); }
 
   using Lane = uint8x16_t;
   IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return vorrq_u8(a, b); }

@@ -18,9 +18,12 @@ namespace sse42 {
 #define IO_SIMD_INLINE IO_WINDOWS_TARGET static inline __attribute__((always_inline))
 
 struct Simd {
+  // The '\n' of windows, as two 64-bit sums.
+  using Tally = __m128i;
   struct Classes {
     uint64_t digits;
     bool plain;
+    Tally lineEnds;
   };
 
   IO_SIMD_INLINE __m128i load(const char* p) {
@@ -44,15 +47,20 @@ struct Simd {
     // then, and only then, adding 118 with saturation leaves it negative.
     const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
     const __m128i pastDigits = _mm_set1_epi8(118);
+    const __m128i nl = _mm_set1_epi8('\n');
     __m128i digit[4];
     __m128i plain = _mm_set1_epi8(-1);
+    __m128i lines = _mm_setzero_si128();  // less the count of each place
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = load(p + 16 * k);
+      lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(bytes, nl));
       digit[k] = _mm_adds_epi8(_mm_add_epi8(bytes, toDigits), pastDigits);
       const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
       plain = _mm_and_si128(plain, _mm_or_si128(space, digit[k]));
     }
-    return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(plain) == 0xffff};
+    const __m128i zero = _mm_setzero_si128();
+    return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(plain) == 0xffff,
+            _mm_sad_epu8(_mm_sub_epi8(zero, lines), zero)};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
@@ -61,23 +69,9 @@ struct Simd {
                 _mm_cmpeq_epi8(load(p + 32), nl), _mm_cmpeq_epi8(load(p + 48), nl));
   }
 
-  // Each byte counts the '\n' of its place, 4 a window at most, summed every 63 windows.
-  IO_SIMD_INLINE int64_t lineEndCount(const char* from, const char* to) {
-    const __m128i nl = _mm_set1_epi8('\n');
-    __m128i total = _mm_setzero_si128();
-    for (const char* q = from; q < to;) {
-      __m128i bytes = _mm_setzero_si128();
-      for (const char* const stop = to - q > 63 * 64 ? q + 63 * 64 : to; q < stop; q += 64) {
-        const __m128i a =
-            _mm_add_epi8(_mm_cmpeq_epi8(load(q), nl), _mm_cmpeq_epi8(load(q + 16), nl));
-        const __m128i b =
-            _mm_add_epi8(_mm_cmpeq_epi8(load(q + 32), nl), _mm_cmpeq_epi8(load(q + 48), nl));
-        bytes = _mm_sub_epi8(bytes, _mm_add_epi8(a, b));
-      }
-      total = _mm_add_epi64(total, _mm_sad_epu8(bytes, _mm_setzero_si128()));
-    }
-    return _mm_cvtsi128_si64(total) + _mm_extract_epi64(total, 1);
-  }
+  IO_SIMD_INLINE Tally noLineEnds() { return _mm_setzero_si128(); }
+  IO_SIMD_INLINE Tally add(Tally a, Tally b) { return _mm_add_epi64(a, b); }
+  IO_SIMD_INLINE int64_t total(Tally t) { return _mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1); }
 
   using Lane = __m128i;
   IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return _mm_or_si128(a, b); }

@@ -4,11 +4,11 @@
 // number. Included inside one namespace per instruction set, after its vector type `Simd`
 // and with IO_WINDOWS_TARGET, the attribute that compiles for it (no include guard):
 //
-//   Simd::classify(p)      the 64 bytes at p: their digit mask, and whether every byte is a
-//                          digit or whitespace
-//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p, and
-//   Simd::lineEndCount(from, to) how many '\n' there are in the whole windows from `from`
-//                          up to `to`
+//   Simd::classify(p)      the 64 bytes at p: their digit mask, whether every byte is a
+//                          digit or whitespace, and their '\n' as a Simd::Tally
+//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
+//   Simd::noLineEnds(), Simd::add(a, b), Simd::total(t)
+//                          the Tally of no window, of two windows' together, and its count
 //   Simd::walk(ends), Simd::nextEnd(walk)
 //                          the places of a mask's bits, lowest first: the mask in the order
 //                          that nextEnd takes, then the next place, taken off; once none is
@@ -79,12 +79,14 @@ struct Mark {
 // Where the windows stand: the next window; whether the window before ends in a digit (not
 // before the first window, which starts after a token); the end before the next window's
 // first number (less 64 than its place in the window before; -64 for none there, as every
-// lane then starts after it all the same); and the last window so far with a number end.
+// lane then starts after it all the same); the last window so far with a number end; and
+// the '\n' of the windows passed.
 struct Windows {
   const char* p;
   uint64_t carry;
   int64_t before;
   Mark gathered;
+  typename Simd::Tally lineEnds;
 };
 
 // One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
@@ -130,6 +132,7 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   }
   if (Simd::tooLong(seen)) return -1;
   if (gathered.ends != 0) s.gathered = gathered;
+  s.lineEnds = Simd::add(s.lineEnds, w.lineEnds);
   s.carry = digit >> 63;
   s.before = nextBefore;
   s.p = p + 64;
@@ -175,20 +178,21 @@ IO_WINDOWS_INLINE bool chunkWindows(unsigned perWindow, Windows& s, const char* 
   }
 }
 
-// The '\n' in the windows of 64 bytes from `from` up to `to`, and the last of them (at or
-// after `from`; nullptr for none).
-struct LineEnds {
-  int64_t count;
-  const char* last;
-};
-IO_WINDOWS_TARGET LineEnds lineEndsBetween(const char* from, const char* to) {
-  const int64_t count = Simd::lineEndCount(from, to);
+// The '\n' in the windows of 64 bytes from `from` up to `to`.
+IO_WINDOWS_INLINE int64_t lineEndCount(const char* from, const char* to) {
+  int64_t count = 0;
+  for (const char* q = from; q < to; q += 64) count += std::popcount(Simd::lineEnds(q));
+  return count;
+}
+
+// The last '\n' in the windows of 64 bytes from `from` up to `to`, or nullptr for none.
+IO_WINDOWS_TARGET const char* lastLineEnd(const char* from, const char* to) {
   for (const char* q = to; q > from;) {
     q -= 64;
     const uint64_t at = Simd::lineEnds(q);
-    if (at != 0) return {count, q + widthOf(at) - 1};
+    if (at != 0) return q + widthOf(at) - 1;
   }
-  return {count, nullptr};
+  return nullptr;
 }
 
 // The chunk's m numbers converted into out[0..m); false when one is out of range. The last
@@ -228,8 +232,9 @@ IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
 // A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
 // ends the windows before it; in the others every number is 1..10 digits with whitespace on
 // both sides inside the block. The chunk's numbers are converted together and taken when
-// none is out of range: all plain tokens. Only the window of the last number taken is
-// tracked; its line ends and the lines before it are counted once, when leaving. The portable
+// none is out of range: all plain tokens. Each window's '\n' are counted as it is classified,
+// and the count stands where a chunk is taken, with the window of its last number; leaving,
+// the '\n' from that window on are taken off and those in it before that number added. The portable
 // kernel then goes on from just after that number, where it would itself stand (having
 // skipped nothing), and takes every token up to its stop, max, or the block's end, so the
 // result is the portable kernel's. The values of a chunk not taken stay in `out` past the
@@ -245,8 +250,11 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
   const char* const start = c.p;
   const typename Simd::Bounds bounds = Simd::bounds(lo, hi);
 
-  Mark taken{nullptr, 0};          // the last number taken
-  Windows at{start, 0, 0, taken};  // (the byte at c.p ends a token)
+  Mark taken{nullptr, 0};  // the last number taken
+  // The '\n' of the windows up to takenEnd, the end of the last chunk taken.
+  typename Simd::Tally takenLineEnds = Simd::noLineEnds();
+  const char* takenEnd = start;
+  Windows at{start, 0, 0, taken, takenLineEnds};  // (the byte at c.p ends a token)
   // Whole windows end before windowsEnd.
   const char* const windowsEnd = start + (end - start) / 64 * 64;
   // Lanes a window fills whatever its count: the mean count of the chunk before's windows,
@@ -280,6 +288,8 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     if (m == 0 || !convertChunk(lanes, m, bounds, o)) break;
     o += m;
     taken = at.gathered;
+    takenLineEnds = at.lineEnds;
+    takenEnd = at.p;
   }
 
   // From just after the last number taken on, the portable kernel.
@@ -288,12 +298,13 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     const unsigned lastEnd = widthOf(taken.ends) - 1;
     tail.p = taken.window + lastEnd;
     const uint64_t lineEnd = Simd::lineEnds(taken.window) & (std::bit_floor(taken.ends) - 1);
-    const LineEnds earlier = lineEndsBetween(start, taken.window);
-    tail.line = c.line + earlier.count + std::popcount(lineEnd);
+    const int64_t earlier =
+        Simd::total(takenLineEnds) - lineEndCount(taken.window, takenEnd);
+    tail.line = c.line + earlier + std::popcount(lineEnd);
     if (lineEnd != 0) {
       tail.lineStart = (taken.window - begin) + widthOf(lineEnd);
-    } else if (earlier.last != nullptr) {
-      tail.lineStart = (earlier.last - begin) + 1;
+    } else if (const char* last = lastLineEnd(start, taken.window); last != nullptr) {
+      tail.lineStart = (last - begin) + 1;
     }
   }
   return handOver(c, tail, taken.window != nullptr, start, out, static_cast<size_t>(o - out), max,
