@@ -43,7 +43,8 @@ struct Simd {
                             static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
     // Each byte less the count of '\n' at its place in the two halves.
     const __m256i nl = _mm256_set1_epi8('\n');
-    const __m256i lines = _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl));
+    const __m256i lines =
+        _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl));
     const __m256i zero = _mm256_setzero_si256();
     return {digits, _mm256_movemask_epi8(plain) == -1,
             _mm256_sad_epu8(_mm256_sub_epi8(zero, lines), zero)};

@@ -232,13 +232,13 @@ IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
 // A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
 // ends the windows before it; in the others every number is 1..10 digits with whitespace on
 // both sides inside the block. The chunk's numbers are converted together and taken when
-// none is out of range: all plain tokens. Each window's '\n' are counted as it is classified,
-// and the count stands where a chunk is taken, with the window of its last number; leaving,
-// the '\n' from that window on are taken off and those in it before that number added. The portable
-// kernel then goes on from just after that number, where it would itself stand (having
-// skipped nothing), and takes every token up to its stop, max, or the block's end, so the
-// result is the portable kernel's. The values of a chunk not taken stay in `out` past the
-// count, where the portable kernel writes its own.
+// none is out of range: all plain tokens. Each window's '\n' are counted as it is
+// classified, and the count stands where a chunk is taken, with the window of its last
+// number; leaving, the '\n' from that window on are taken off and those in it before that
+// number added. The portable kernel then goes on from just after that number, where it would
+// itself stand (having skipped nothing), and takes every token up to its stop, max, or the
+// block's end, so the result is the portable kernel's. The values of a chunk not taken stay
+// in `out` past the count, where the portable kernel writes its own.
 IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo,
                                      uint32_t hi) {
   assert(c.p - c.begin >= 16 && c.p <= c.end);
@@ -298,8 +298,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     const unsigned lastEnd = widthOf(taken.ends) - 1;
     tail.p = taken.window + lastEnd;
     const uint64_t lineEnd = Simd::lineEnds(taken.window) & (std::bit_floor(taken.ends) - 1);
-    const int64_t earlier =
-        Simd::total(takenLineEnds) - lineEndCount(taken.window, takenEnd);
+    const int64_t earlier = Simd::total(takenLineEnds) - lineEndCount(taken.window, takenEnd);
     tail.line = c.line + earlier + std::popcount(lineEnd);
     if (lineEnd != 0) {
       tail.lineStart = (taken.window - begin) + widthOf(lineEnd);
