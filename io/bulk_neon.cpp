@@ -24,7 +24,7 @@ struct Simd {
   struct Classes {
     uint64_t digits;
     bool plain;
-    Tally lineEnds;
+    uint16x8_t lineEnds;  // as eight sums, added pairwise to a Tally's
   };
 
   IO_SIMD_INLINE uint8x16_t load(const char* p) {
@@ -48,17 +48,16 @@ struct Simd {
     const uint8x16_t nl = vdupq_n_u8('\n');
     uint8x16_t digit[4];
     uint8x16_t plain = vdupq_n_u8(0xff);
-    uint8x16_t lines = vdupq_n_u8(0);  // less the count of each place
+    uint8x16_t lines = vdupq_n_u8(0);  // the count of each place
     for (int k = 0; k < 4; ++k) {
       const uint8x16_t bytes = load(p + 16 * k);
-      lines = vaddq_u8(lines, vceqq_u8(bytes, nl));
+      lines = vsubq_u8(lines, vceqq_u8(bytes, nl));
       digit[k] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
       const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
       plain = vandq_u8(plain, vorrq_u8(digit[k], space));
     }
-    const uint8x16_t counts = vsubq_u8(vdupq_n_u8(0), lines);
     return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(plain) == 0xff,
-            vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counts)))};
+            vpaddlq_u8(lines)};
   }
 
   IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
@@ -68,7 +67,7 @@ struct Simd {
   }
 
   IO_SIMD_INLINE Tally noLineEnds() { return vdupq_n_u64(0); }
-  IO_SIMD_INLINE Tally add(Tally a, Tally b) { return vaddq_u64(a, b); }
+  IO_SIMD_INLINE Tally add(Tally t, uint16x8_t lines) { return vpadalq_u32(t, vpaddlq_u16(lines)); }
   IO_SIMD_INLINE int64_t total(Tally t) { return static_cast<int64_t>(vaddvq_u64(t)); }
 
   using Lane = uint8x16_t;
@@ -78,16 +77,23 @@ struct Simd {
     return vgetq_lane_u64(vreinterpretq_u64_u8(vandq_u8(a, firstSix)), 0) != 0;
   }
   // The mask bit-reversed once, so that each place is one count of leading zeros (64 once
-  // none is left), and its bit is cleared by a shift of the top bit.
+  // none is left), and its bit is cleared by a shift of the top bit. The count is written
+  // out, as g++ widens the built-in's int with a sign extension.
   IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return __rbitll(ends); }
   IO_SIMD_INLINE uint64_t nextEnd(uint64_t& walk) {
-    const auto e = static_cast<uint64_t>(std::countl_zero(walk));
+    uint64_t e;
+    asm("clz %0, %1" : "=r"(e) : "r"(walk));
     walk &= ~((uint64_t{1} << 63) >> (e & 63));
     return e;
   }
 
-  IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
-    const uint8x16_t kept = vandq_u8(load(from), vld1q_u8(keep));
+  // The window's start less 16 is shared by its lanes, so that each load takes one base and
+  // one index; hidden from g++, which would otherwise add the end first.
+  IO_SIMD_INLINE Lane lane(const char* window, int64_t end, const unsigned char* keep,
+                           unsigned char* lane) {
+    const char* back = window - 16;
+    asm("" : "+r"(back));
+    const uint8x16_t kept = vandq_u8(load(back + end), vld1q_u8(keep));
     vst1q_u8(lane, kept);
     return kept;
   }
@@ -107,34 +113,38 @@ struct Simd {
     return vmaxvq_u32(most) > vgetq_lane_u32(b.span, 0);
   }
 
-  // The digits of two lanes (numbers 0 and 1) as eights: 32-bit words high 0, low 0, high 1,
-  // low 1. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its value,
-  // whitespace (less than 16) before them; less 16, saturated, every byte is a digit's value
-  // or 0. Each step weighs neighbours (10 and 1, 100 and 1, 10^4 and 1) and adds them in
-  // pairs, the two lanes' side by side: pairs (at most 99, in bytes), fours (9999, in 16
-  // bits), eights (99999999, in 32 bits).
-  IO_SIMD_INLINE uint32x4_t twoEights(const unsigned char* lanes) {
+  // The digits of two lanes (numbers 0 and 1) as fours: 16-bit words, lane 0's four then
+  // lane 1's. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its
+  // value, whitespace (less than 16) before them; less 16, saturated, every byte is a digit's
+  // value or 0. Each step weighs neighbours (10 and 1, 100 and 1) and adds them in pairs, the
+  // two lanes' side by side: pairs (at most 99, in bytes), fours (9999, in 16 bits).
+  IO_SIMD_INLINE uint16x8_t twoFours(const unsigned char* lanes) {
     const uint8x16_t tens = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
     const uint8x16_t hundreds = {100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1};
-    const uint16x8_t tenThousands = {10000, 1, 10000, 1, 10000, 1, 10000, 1};
     const uint8x16_t sixteen = vdupq_n_u8(16);
     const uint8x16_t first = vqsubq_u8(vld1q_u8(lanes), sixteen);
     const uint8x16_t second = vqsubq_u8(vld1q_u8(lanes + 16), sixteen);
     const uint8x16_t pairs = vpaddq_u8(vmulq_u8(first, tens), vmulq_u8(second, tens));
-    const uint16x8_t fours = vpaddq_u16(vmull_u8(vget_low_u8(pairs), vget_low_u8(hundreds)),
-                                        vmull_high_u8(pairs, hundreds));
-    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(tenThousands)),
-                      vmull_high_u16(fours, tenThousands));
+    return vpaddq_u16(vmull_u8(vget_low_u8(pairs), vget_low_u8(hundreds)),
+                      vmull_high_u8(pairs, hundreds));
   }
 
-  // Four numbers from their lanes, their values in order in 32 bits, as the AVX2 kernel's
-  // eight.
+  // Four numbers from their lanes, their values in order in 32 bits. A number has at most ten
+  // digits (tooLong), so its first six bytes hold none: of its fours f0..f3, f0 is 0 and f1 at
+  // most 99, and its value is f1 * 10^8 + f2 * 10^4 + f3. Unzipped, each number's 32-bit
+  // words are f0 | f2 << 16 and f1 | f3 << 16. Taken as at most 41, f1 times 10^8 plus the
+  // rest stays below 2^32, and a value whose f1 is 22 or more is still above 2^31 and so out
+  // of range: value - lo, wrapping, then lies in 0..hi - lo exactly for the values in range.
   IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Most& most,
                               int32_t* out) {
-    const uint32x4_t front = twoEights(lanes);
-    const uint32x4_t rear = twoEights(lanes + 32);
-    const uint32x4_t high = vminq_u32(vuzp1q_u32(front, rear), vdupq_n_u32(41));
-    const uint32x4_t low = vuzp2q_u32(front, rear);
+    for (int k = 0; k < 4; ++k) assert(!tooLong(vld1q_u8(lanes + 16 * k)));
+    const uint16x8_t front = twoFours(lanes);
+    const uint16x8_t rear = twoFours(lanes + 32);
+    const uint32x4_t even = vreinterpretq_u32_u16(vuzp1q_u16(front, rear));
+    const uint32x4_t odd = vreinterpretq_u32_u16(vuzp2q_u16(front, rear));
+    const uint32x4_t high = vminq_u32(vandq_u32(odd, vdupq_n_u32(0xffff)), vdupq_n_u32(41));
+    const uint32x4_t low =
+        vmlaq_u32(vshrq_n_u32(odd, 16), vshrq_n_u32(even, 16), vdupq_n_u32(10000));
     const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));
     most = vmaxq_u32(most, vsubq_u32(value, b.lo));
     vst1q_s32(out, vreinterpretq_s32_u32(value));

@@ -90,7 +90,9 @@ struct Simd {
     return e;
   }
 
-  IO_SIMD_INLINE Lane lane(const char* from, const unsigned char* keep, unsigned char* lane) {
+  IO_SIMD_INLINE Lane lane(const char* window, int64_t end, const unsigned char* keep,
+                           unsigned char* lane) {
+    const char* const from = window + end - 16;
     const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
     const __m128i kept = _mm_and_si128(load(from), mask);
     _mm_store_si128(reinterpret_cast<__m128i*>(lane), kept);

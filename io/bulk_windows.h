@@ -5,16 +5,19 @@
 // and with IO_WINDOWS_TARGET, the attribute that compiles for it (no include guard):
 //
 //   Simd::classify(p)      the 64 bytes at p: their digit mask, whether every byte is a
-//                          digit or whitespace, and their '\n' as a Simd::Tally
+//                          digit or whitespace, and their '\n' counted (`lineEnds`)
 //   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
-//   Simd::noLineEnds(), Simd::add(a, b), Simd::total(t)
-//                          the Tally of no window, of two windows' together, and its count
+//   Simd::noLineEnds(), Simd::add(t, lineEnds), Simd::total(t)
+//                          a Simd::Tally of no window, t with a window's '\n' added, and the
+//                          count of t
 //   Simd::walk(ends), Simd::nextEnd(walk)
 //                          the places of a mask's bits, lowest first: the mask in the order
 //                          that nextEnd takes, then the next place, taken off; once none is
 //                          left, 63 or 64 (the window's last byte or its end)
-//   Simd::lane(q, keep, l) the 16 bytes at q, and-ed with the 16 at keep, stored at l; also
-//                          returned, as a Simd::Lane
+//   Simd::lane(w, e, keep, l)
+//                          the 16 bytes that end before w + e (w a window in the block, at
+//                          least 16 bytes into it), and-ed with the 16 at keep, stored at l;
+//                          also returned, as a Simd::Lane
 //   Simd::longer(a, b)     lanes merged (a Simd::Lane), and Simd::tooLong(a): whether one of
 //                          those merged has a digit in its first six bytes
 //   Simd::kGroup           the lanes converted at once (16-byte aligned lanes, in order)
@@ -66,7 +69,7 @@ IO_WINDOWS_INLINE typename Simd::Lane gather(const char* p, uint64_t& walk, int6
   const int64_t d = e - before;
   assert(d >= 0 && d <= kFarthest);
   before = e;
-  return Simd::lane(p + e - 16, kKeep.data() + d, lane);
+  return Simd::lane(p, e, kKeep.data() + d, lane);
 }
 
 // A window with a number end, and its ends (the highest is the whitespace after its last
