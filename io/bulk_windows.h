@@ -18,8 +18,9 @@
 //                          the 16 bytes that end before w + e (w a window in the block, at
 //                          least 16 bytes into it), and-ed with the 16 at keep, stored at l;
 //                          also returned, as a Simd::Lane
-//   Simd::longer(a, b)     lanes merged (a Simd::Lane), and Simd::tooLong(a): whether one of
-//                          those merged has a digit in its first six bytes
+//   Simd::merge(a, b), Simd::tooLong(a)
+//                          lanes merged (a Simd::Lane), and whether one of those merged has
+//                          a digit in its first six bytes
 //   Simd::kGroup           the lanes converted at once (16-byte aligned lanes, in order)
 //   Simd::convert(l, b, most, out)
 //                          their values into out[0..kGroup); `most` (a Simd::Most, from
@@ -142,13 +143,13 @@ IO_WINDOWS_INLINE int window(Windows& s, size_t room, unsigned char* lane) {
   return static_cast<int>(n);
 }
 
-// Windows from s.p on while a whole window lies before `stop` and the lanes from `lane` on hold
-// a window's 32 before `laneEnd`; `lane` then stands after the numbers gathered. False when a
-// window stopped them.
+// Windows from s.p on while a whole window lies before `stop` and `lane` is at or before
+// `lastLane`, the last lane from which a window's 32 fit; `lane` then stands after the numbers
+// gathered. False when a window stopped them.
 template <unsigned first>
 IO_WINDOWS_INLINE bool windows(Windows& s, const char* stop, unsigned char*& lane,
-                               const unsigned char* laneEnd) {
-  while (s.p < stop && laneEnd - lane >= 32 * 16) {
+                               const unsigned char* lastLane) {
+  while (s.p < stop && lane <= lastLane) {
     const int n = window<first, false>(s, 32, lane);
     if (n < 0) return false;
     lane += 16 * n;
@@ -159,25 +160,25 @@ IO_WINDOWS_INLINE bool windows(Windows& s, const char* stop, unsigned char*& lan
 // The windows of a chunk, with `first` lanes filled a window as the last chunk's windows had
 // numbers (their mean, rounded up).
 IO_WINDOWS_INLINE bool chunkWindows(unsigned perWindow, Windows& s, const char* stop,
-                                    unsigned char*& lane, const unsigned char* laneEnd) {
+                                    unsigned char*& lane, const unsigned char* lastLane) {
   switch (perWindow) {
     case 6:
-      return windows<6>(s, stop, lane, laneEnd);
+      return windows<6>(s, stop, lane, lastLane);
     case 7:
-      return windows<7>(s, stop, lane, laneEnd);
+      return windows<7>(s, stop, lane, lastLane);
     case 8:
-      return windows<8>(s, stop, lane, laneEnd);
+      return windows<8>(s, stop, lane, lastLane);
     case 9:
-      return windows<9>(s, stop, lane, laneEnd);
+      return windows<9>(s, stop, lane, lastLane);
     case 10:
     case 11:
-      return windows<10>(s, stop, lane, laneEnd);
+      return windows<10>(s, stop, lane, lastLane);
     case 12:
     case 13:
-      return windows<12>(s, stop, lane, laneEnd);
+      return windows<12>(s, stop, lane, lastLane);
     default:
-      return perWindow < 6 ? windows<6>(s, stop, lane, laneEnd)
-                           : windows<16>(s, stop, lane, laneEnd);
+      return perWindow < 6 ? windows<6>(s, stop, lane, lastLane)
+                           : windows<16>(s, stop, lane, lastLane);
   }
 }
 
@@ -199,20 +200,25 @@ IO_WINDOWS_TARGET const char* lastLineEnd(const char* from, const char* to) {
 }
 
 // The chunk's m numbers converted into out[0..m); false when one is out of range. The last
-// group is made whole with copies of the last number, which change no verdict.
-IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m,
+// group is made whole with copies of the last number, which change no verdict, and written
+// whole where out has the room (`room` values; what lies past m is not taken), else through
+// a copy.
+IO_WINDOWS_INLINE bool convertChunk(unsigned char* lanes, unsigned m, size_t room,
                                     const typename Simd::Bounds& bounds, int32_t* out) {
   constexpr unsigned kGroup = Simd::kGroup;
+  assert(m <= room);
   for (unsigned k = m; k % kGroup != 0; ++k) {
     std::memcpy(lanes + 16 * k, lanes + 16 * (m - 1), 16);
   }
   typename Simd::Most most = Simd::least();
   const unsigned char* lane = lanes;
-  for (int32_t* const whole = out + m / kGroup * kGroup; out < whole; out += kGroup) {
+  const unsigned groups = (m + kGroup - 1) / kGroup;
+  const unsigned direct = groups * kGroup <= room ? groups : m / kGroup;
+  for (int32_t* const whole = out + direct * kGroup; out < whole; out += kGroup) {
     Simd::convert(lane, bounds, most, out);
     lane += 16 * kGroup;
   }
-  if (m % kGroup != 0) {
+  if (direct < groups) {
     int32_t rest[kGroup];
     Simd::convert(lane, bounds, most, rest);
     std::memcpy(out, rest, sizeof(int32_t) * (m % kGroup));
@@ -273,7 +279,9 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
     const char* const from = at.p;
     at.gathered = taken;
     bool plain = true;
-    if (most >= 32) plain = chunkWindows(perWindow, at, windowsEnd, lane, lanes + 16 * most);
+    if (most >= 32) {
+      plain = chunkWindows(perWindow, at, windowsEnd, lane, lanes + 16 * (most - 32));
+    }
     auto m = static_cast<unsigned>(lane - lanes) / 16;
     const auto passed = static_cast<unsigned>((at.p - from) / 64);
     if (passed > 0) perWindow = (m + passed - 1) / passed;
@@ -288,7 +296,7 @@ IO_WINDOWS_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32
         m += static_cast<unsigned>(n);
       }
     }
-    if (m == 0 || !convertChunk(lanes, m, bounds, o)) break;
+    if (m == 0 || !convertChunk(lanes, m, room, bounds, o)) break;
     o += m;
     taken = at.gathered;
     takenLineEnds = at.lineEnds;
