@@ -90,7 +90,7 @@ void BM_changeAllForm(benchmark::State& state, int32_t n, const isosceles::Chang
   std::vector<int64_t> answers(kBatch);
   size_t k = 0;
   for (auto _ : state) {
-    form->changeAll(at.data() + k, kBatch, answers.data());
+    form->fn(at.data() + k, kBatch, answers.data());
     benchmark::DoNotOptimize(answers.data());
     k = (k + kBatch) & (kTokens - 1);
   }
@@ -215,7 +215,7 @@ void BM_bulk(benchmark::State& state, int64_t shape, const io::kernel::Kernel* k
     io::bulk::Cursor c{bytes.data(), bytes.data(), bytes.data() + bytes.size(), 1, 0, {0, 0}};
     size_t numbers = 0;
     while (c.p < c.end) {
-      const size_t got = kernel->read(c, x.data(), x.size(), lo, hi);
+      const size_t got = kernel->fn(c, x.data(), x.size(), lo, hi);
       benchmark::DoNotOptimize(x.data());
       benchmark::ClobberMemory();
       numbers += got;

@@ -45,7 +45,7 @@ class Collect {
 }  // namespace
 
 // Every removal in turn, its divisor from scratch in the order of the positions, each GCD step
-// gcd(d, x[k]) with the running divisor first: plain enough to be trusted, which is its point.
+// gcd(d, x[k]) with the running divisor first: simple enough to be trusted, which is its point.
 Best exhaustive(const int32_t* x, int32_t n) {
   assert(n >= 2 && std::all_of(x, x + n, [](int32_t v) { return v >= 0; }));
   int32_t g = x[1];

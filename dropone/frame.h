@@ -68,7 +68,7 @@ inline int32_t readNumber(io::Reader& in, int32_t k) {
 
 void writeAnswer(io::Writer& out, Best best);
 
-// Numbers 1..n into the method, in batches of at most kBatch: plain numbers from the
+// Numbers 1..n into the method, in batches of at most kBatch: plain tokens from the
 // reader's bulk read, and a token it leaves (a sign, a bad byte, a block's end) read by its
 // general path, with its message. A token fault is renamed by its place once, here, outside
 // the loop.

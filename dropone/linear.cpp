@@ -46,17 +46,17 @@ class OnePass {
     assert(n >= 2);
   }
 
-  // x[0..count) at positions p..p+count-1; positions come in order from 1. A block whose
+  // x[0..count) at positions p..p+count-1; positions come in order from 1. A strip whose
   // every number is a multiple of L changes nothing but atG_, which the first of them sets
-  // as feedOne would; a block with another goes a number at a time.
+  // as feedOne would; a strip with another goes a number at a time.
   void feed(int32_t p, const int32_t* x, int32_t count) {
     assert(std::all_of(x, x + count, [](int32_t v) { return v >= 0; }));
     int32_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
+    for (; i + kStrip <= count; i += kStrip) {
       if (allMultiples(x + i, all_.c)) {
         if (atG_ == 0 && p + i <= last_) atG_ = p + i;
       } else {
-        for (int32_t j = i; j < i + kBlock; ++j) feedOne(p + j, x[j]);
+        for (int32_t j = i; j < i + kStrip; ++j) feedOne(p + j, x[j]);
       }
     }
     for (; i < count; ++i) feedOne(p + i, x[i]);

@@ -6,24 +6,22 @@
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_AVX512
-#include <immintrin.h>
-
 #include <array>
 #include <bit>
 #include <cassert>
 
+#include "io/avx512.h"
+
 namespace io::bulk {
 
-#define IO_AVX512 IO_TARGET(AVX512)
+#define IO_AVX512 IO_TARGET_WITH(AVX512, IO_KERNEL_AVX512_FEATURES)
 #define IO_AVX512_INLINE IO_AVX512 inline __attribute__((always_inline))
 
 namespace {
 
-// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
-// on an uninitialized register (which its -Wuninitialized reports).
-constexpr __mmask8 kAll8 = 0xff;
-constexpr __mmask16 kAll16 = 0xffff;
-constexpr __mmask64 kAll64 = ~__mmask64{0};
+using io::avx512::kAll16;
+using io::avx512::kAll64;
+using io::avx512::kAll8;
 
 IO_AVX512_INLINE __m512i everyLane(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll16, x); }
 

@@ -41,7 +41,7 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize, const kernel
     : file_(file),
       name_(std::move(name)),
       buf_(blockSize == 0 ? 1 : blockSize),
-      read_(kernel != nullptr && kernel->runs() ? kernel->read : readNone),
+      read_(kernel != nullptr && kernel->runs() ? kernel->fn : readNone),
       few_(read_ == readNone ? readNone : bulk::readPortable) {
   cursor_ = {buf_.data(), buf_.data(), buf_.data(), 1, 0, {1, 1}};
 }

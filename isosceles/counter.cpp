@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <iterator>
 
-#include "io/kernel.h"
+#include "io/avx512.h"
+#include "io/dispatch.h"
 
-#ifdef IO_HAS_X86_TARGETS
+#ifdef IO_HAS_AVX2
 #include <immintrin.h>
 #endif
 
@@ -149,18 +149,19 @@ void save(const Sums& t) {
   curAns = t.curAns;
 }
 
-// A batch of flips goes in two passes over chunks of it. The first flips the bits in order and
-// records, for each flip, the bits its change of the count depends on; the second turns the
-// records into the sums and the answers. Only the first touches the bit array (its loads are
-// independent of one another), and the second is arithmetic on a short array.
-constexpr size_t kChunk = 1024;
+// A batch of flips goes in two passes over segments of it, kSegment flips at most. The first,
+// `recordFlips`, flips the bits in order and records, for each flip, the bits its change of the
+// count depends on; the second, `settle`, turns the records into the sums and the answers.
+// Only the first touches the bit array (its loads are independent of one another), and the
+// second is arithmetic on a short array.
+constexpr size_t kSegment = 1024;
 
 // A record: bit 0 the old colour b of vertex i, bit 1 the old colour of its opposite (even n),
 // bit 2 the parity of i, and bits 3 and up how many of the two other corners of its
 // equilateral triangle are W (n a multiple of 3). All are read before i flips; none of them
 // is i itself.
 template <bool kEven, bool kByThree>
-void gather(const int32_t* v, size_t count, uint32_t* records) {
+void recordFlips(const int32_t* v, size_t count, uint32_t* records) {
   for (size_t k = 0; k < count; ++k) {
     const int32_t i = v[k];
     auto record = static_cast<uint32_t>(colour(i) | (i & 1) << 2);
@@ -213,18 +214,22 @@ void settle(const uint32_t* records, size_t count, int64_t* answers, Sums& sums)
 }
 
 // A form of each pass, for one parity and divisibility of n.
-using Gather = void (*)(const int32_t* v, size_t count, uint32_t* records);
+using RecordFlips = void (*)(const int32_t* v, size_t count, uint32_t* records);
 using Settle = void (*)(const uint32_t* records, size_t count, int64_t* answers, Sums& t);
 
 }  // namespace
 
-#ifdef IO_HAS_X86_TARGETS
+#ifdef IO_HAS_AVX512
+// The AVX-512 form's features beyond the instruction set's own: the conflict masks (CD) and
+// the counts of set bits in each lane (VPOPCNTDQ).
+#define ISOSCELES_AVX512_FEATURES(f) f("avx512cd") f("avx512vpopcntdq")
+#define ISOSCELES_AVX512 IO_TARGET_WITH(AVX512, ISOSCELES_AVX512_FEATURES)
+
 namespace avx512 {
 
-// All lanes, for the masked forms of intrinsics whose unmasked forms g++ 12's headers build
-// on an uninitialized register (which its -Wuninitialized reports).
-constexpr __mmask16 kAll = 0xffff;
-constexpr __mmask8 kAll8 = 0xff;
+using io::avx512::kAll16;
+using io::avx512::kAll8;
+constexpr __mmask16 kAll = kAll16;
 
 // The first pass, 16 flips at a time. The bits each flip reads are gathered from a as it
 // stands before the 16, and then put right for the flips among the 16 before it: vertex x as
@@ -236,26 +241,26 @@ constexpr __mmask8 kAll8 = 0xff;
 // earlier lanes with that key those at j are the ones whose position i / (n/3) is one past
 // i's (mod 3), those at the last corner what is left when the lanes equal to i are taken out.
 // Only the parity of each mask counts. The 16 flips are then made in order, one at a time as
-// the plain loop makes them, so that a vertex flipped twice ends as it began; what is left of
-// a chunk past its last whole vector goes to the plain loop.
+// the portable loop makes them, so that a vertex flipped twice ends as it began; what is left
+// of a segment past its last whole vector goes to the portable loop.
 
 // The 16-bit masks in the lanes, as their parities.
-IO_TARGET(AVX512) inline __m512i parity(__m512i masks) {
+ISOSCELES_AVX512 inline __m512i parity(__m512i masks) {
   return _mm512_and_si512(_mm512_maskz_popcnt_epi32(kAll, masks), _mm512_set1_epi32(1));
 }
 
-IO_TARGET(AVX512) inline __m512i conflicts(__m512i x) {
+ISOSCELES_AVX512 inline __m512i conflicts(__m512i x) {
   return _mm512_maskz_conflict_epi32(kAll, x);
 }
 
 // x - step where x >= step, else x: as unsigned, x - step then wraps past every vertex.
-IO_TARGET(AVX512) inline __m512i lessWhereAbove(__m512i x, __m512i step) {
+ISOSCELES_AVX512 inline __m512i lessWhereAbove(__m512i x, __m512i step) {
   return _mm512_maskz_min_epu32(kAll, x, _mm512_sub_epi32(x, step));
 }
 
 // The colour bits of vertices x (each < n) as a holds them: the 32-bit half of the word
 // that holds each (a's words are little-endian), shifted down.
-IO_TARGET(AVX512) inline __m512i colours(__m512i x) {
+ISOSCELES_AVX512 inline __m512i colours(__m512i x) {
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i halves = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll,
                                                      _mm512_maskz_srli_epi32(kAll, x, 5), a, 4);
@@ -264,9 +269,8 @@ IO_TARGET(AVX512) inline __m512i colours(__m512i x) {
 }
 
 template <bool kEven, bool kByThree>
-IO_TARGET(AVX512)
-void gather(const int32_t* v, size_t count, uint32_t* records) {
-  assert(count <= kChunk);
+ISOSCELES_AVX512 void recordFlips(const int32_t* v, size_t count, uint32_t* records) {
+  assert(count <= kSegment);
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i size = _mm512_set1_epi32(n);
   const __m512i halfWay = _mm512_set1_epi32(derived::half);
@@ -305,78 +309,69 @@ void gather(const int32_t* v, size_t count, uint32_t* records) {
     _mm512_storeu_si512(records + k, record);
     for (size_t m = k; m < k + 16; ++m) a[v[m] >> 6] ^= uint64_t{1} << (v[m] & 63);
   }
-  _mm256_zeroupper();  // as Lanes::leave below says
-  isosceles::gather<kEven, kByThree>(v + k, count - k, records + k);
+  _mm256_zeroupper();  // as Simd::leave below says
+  isosceles::recordFlips<kEven, kByThree>(v + k, count - k, records + k);
 }
 
-// The thin vector type of the second pass (isosceles/settle_lanes.h): 16 lanes, choices of
+// The thin vector type of the second pass (isosceles/settle_simd.h): 16 lanes, choices of
 // them as mask registers.
-struct Lanes {
+struct Simd {
   static constexpr size_t kWidth = 16;
   using Int = __m512i;
   using Mask = __mmask16;
   using Wide = __m512i;  // the value in every 64-bit lane
 
-  IO_TARGET(AVX512) static Int load(const uint32_t* p) { return _mm512_loadu_si512(p); }
-  IO_TARGET(AVX512) static Int set1(int32_t x) { return _mm512_set1_epi32(x); }
-  IO_TARGET(AVX512) static Int add(Int a, Int b) { return _mm512_add_epi32(a, b); }
-  IO_TARGET(AVX512) static Int sub(Int a, Int b) { return _mm512_sub_epi32(a, b); }
-  IO_TARGET(AVX512) static Int both(Int a, Int b) { return _mm512_and_si512(a, b); }
+  ISOSCELES_AVX512 static Int load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+  ISOSCELES_AVX512 static Int set1(int32_t x) { return _mm512_set1_epi32(x); }
+  ISOSCELES_AVX512 static Int add(Int a, Int b) { return _mm512_add_epi32(a, b); }
+  ISOSCELES_AVX512 static Int sub(Int a, Int b) { return _mm512_sub_epi32(a, b); }
+  ISOSCELES_AVX512 static Int both(Int a, Int b) { return _mm512_and_si512(a, b); }
   template <unsigned kBits>
-  IO_TARGET(AVX512)
-  static Int shifted(Int a) {
+  ISOSCELES_AVX512 static Int shifted(Int a) {
     return _mm512_maskz_srli_epi32(kAll, a, kBits);
   }
   template <int kBit>
-  IO_TARGET(AVX512)
-  static Mask bit(Int r) {
+  ISOSCELES_AVX512 static Mask bit(Int r) {
     return _mm512_test_epi32_mask(r, _mm512_set1_epi32(1 << kBit));
   }
-  IO_TARGET(AVX512) static Int sign(Mask m) {
+  ISOSCELES_AVX512 static Int sign(Mask m) {
     const Int one = set1(1);
     return _mm512_mask_sub_epi32(one, m, _mm512_setzero_si512(), one);
   }
-  IO_TARGET(AVX512) static Int negated(Mask m, Int x) {
+  ISOSCELES_AVX512 static Int negated(Mask m, Int x) {
     return _mm512_mask_sub_epi32(x, m, _mm512_setzero_si512(), x);
   }
-  IO_TARGET(AVX512) static Int only(Mask m, Int x) { return _mm512_maskz_mov_epi32(m, x); }
-  IO_TARGET(AVX512) static Int pick(Mask m, Int x, Int y) {
+  ISOSCELES_AVX512 static Int only(Mask m, Int x) { return _mm512_maskz_mov_epi32(m, x); }
+  ISOSCELES_AVX512 static Int pick(Mask m, Int x, Int y) {
     return _mm512_mask_blend_epi32(m, x, y);
   }
 
   // After the step of s, lane j holds lanes j - 2s + 1..j (those before lane 0 being 0).
-  IO_TARGET(AVX512) static Int prefixSums(Int x) {
+  ISOSCELES_AVX512 static Int prefixSums(Int x) {
     const Int zero = _mm512_setzero_si512();
     x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 15));
     x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 14));
     x = add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 12));
     return add(x, _mm512_maskz_alignr_epi32(kAll, x, zero, 8));
   }
-  IO_TARGET(AVX512) static Int last(Int x) {
+  ISOSCELES_AVX512 static Int last(Int x) {
     return _mm512_maskz_permutexvar_epi32(kAll, _mm512_set1_epi32(15), x);
   }
   // The low 128 or 256 bits, by masked extracts: g++ 12 builds the casts on an uninitialized
   // register too.
-  IO_TARGET(AVX512) static __m128i lowQuarter(Int x) {
+  ISOSCELES_AVX512 static __m128i lowQuarter(Int x) {
     return _mm512_maskz_extracti32x4_epi32(0xf, x, 0);
   }
   template <int kHalf>
-  IO_TARGET(AVX512)
-  static __m256i half(Int x) {
+  ISOSCELES_AVX512 static __m256i half(Int x) {
     return _mm512_maskz_extracti64x4_epi64(kAll8, x, kHalf);
   }
-  IO_TARGET(AVX512) static int32_t first(Int x) { return _mm_cvtsi128_si32(lowQuarter(x)); }
-  IO_TARGET(AVX512) static int32_t total(Int x) {
-    int32_t lanes[kWidth];
-    _mm512_storeu_si512(lanes, x);
-    int32_t sum = 0;
-    for (const int32_t v : lanes) sum += v;
-    return sum;
-  }
+  ISOSCELES_AVX512 static int32_t first(Int x) { return _mm_cvtsi128_si32(lowQuarter(x)); }
+  ISOSCELES_AVX512 static void store(int32_t* out, Int x) { _mm512_storeu_si512(out, x); }
 
-  IO_TARGET(AVX512) static Wide wide(int64_t v) { return _mm512_set1_epi64(v); }
-  IO_TARGET(AVX512) static int64_t value(Wide w) { return _mm_cvtsi128_si64(lowQuarter(w)); }
-  IO_TARGET(AVX512) static void answer(int64_t* out, Wide& w, Int e) {
+  ISOSCELES_AVX512 static Wide wide(int64_t v) { return _mm512_set1_epi64(v); }
+  ISOSCELES_AVX512 static int64_t value(Wide w) { return _mm_cvtsi128_si64(lowQuarter(w)); }
+  ISOSCELES_AVX512 static void answer(int64_t* out, Wide& w, Int e) {
     const Wide low = _mm512_add_epi64(w, _mm512_maskz_cvtepi32_epi64(kAll8, half<0>(e)));
     const Wide high = _mm512_add_epi64(w, _mm512_maskz_cvtepi32_epi64(kAll8, half<1>(e)));
     _mm512_storeu_si512(out, low);
@@ -385,20 +380,22 @@ struct Lanes {
   }
   // Legacy SSE code (the writer's) runs slowly while the upper halves of the registers hold
   // data, and g++ 12 clears them on a return but not before a tail call.
-  IO_TARGET(AVX512) static void leave() { _mm256_zeroupper(); }
+  ISOSCELES_AVX512 static void leave() { _mm256_zeroupper(); }
 };
 
-#define IO_LANES_TARGET IO_TARGET(AVX512)
-#include "isosceles/settle_lanes.h"
-#undef IO_LANES_TARGET
+#define ISOSCELES_SIMD_TARGET ISOSCELES_AVX512
+#include "isosceles/settle_simd.h"
+#undef ISOSCELES_SIMD_TARGET
 
 }  // namespace avx512
+#endif
 
+#ifdef IO_HAS_AVX2
 namespace avx2 {
 
-// The thin vector type of the second pass (isosceles/settle_lanes.h): 8 lanes, choices of
+// The thin vector type of the second pass (isosceles/settle_simd.h): 8 lanes, choices of
 // them as lanes of all ones.
-struct Lanes {
+struct Simd {
   static constexpr size_t kWidth = 8;
   using Int = __m256i;
   using Mask = __m256i;
@@ -440,12 +437,8 @@ struct Lanes {
   IO_TARGET(AVX2) static int32_t first(Int x) {
     return _mm_cvtsi128_si32(_mm256_castsi256_si128(x));
   }
-  IO_TARGET(AVX2) static int32_t total(Int x) {
-    int32_t lanes[kWidth];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), x);
-    int32_t sum = 0;
-    for (const int32_t v : lanes) sum += v;
-    return sum;
+  IO_TARGET(AVX2) static void store(int32_t* out, Int x) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
   }
 
   IO_TARGET(AVX2) static Wide wide(int64_t v) { return _mm256_set1_epi64x(v); }
@@ -459,35 +452,35 @@ struct Lanes {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4), high);
     w = _mm256_permute4x64_epi64(high, 0xff);
   }
-  IO_TARGET(AVX2) static void leave() { _mm256_zeroupper(); }  // as avx512::Lanes::leave
+  IO_TARGET(AVX2) static void leave() { _mm256_zeroupper(); }  // as avx512::Simd::leave
 };
 
-#define IO_LANES_TARGET IO_TARGET(AVX2)
-#include "isosceles/settle_lanes.h"
-#undef IO_LANES_TARGET
+#define ISOSCELES_SIMD_TARGET IO_TARGET(AVX2)
+#include "isosceles/settle_simd.h"
+#undef ISOSCELES_SIMD_TARGET
 
 }  // namespace avx2
 #endif
 
 namespace {
 
-template <Gather kGather, Settle kSettle>
+template <RecordFlips kRecord, Settle kSettle>
 void flipAll(const int32_t* v, size_t count, int64_t* answers) {
   Sums t = current();
-  uint32_t records[kChunk];
-  for (size_t k = 0; k < count; k += kChunk) {
-    const size_t part = count - k < kChunk ? count - k : kChunk;
-    kGather(v + k, part, records);
+  uint32_t records[kSegment];
+  for (size_t k = 0; k < count; k += kSegment) {
+    const size_t part = count - k < kSegment ? count - k : kSegment;
+    kRecord(v + k, part, records);
     kSettle(records, part, answers + k, t);
   }
   save(t);
 }
 
-// One flip, as change makes it: the two passes on one record, without the batch's chunking.
+// One flip, as change makes it: the two passes on one record, without the segments.
 template <bool kEven, bool kByThree>
 void flipOne(int32_t i) {
   uint32_t record;
-  gather<kEven, kByThree>(&i, 1, &record);
+  recordFlips<kEven, kByThree>(&i, 1, &record);
   Sums t = current();
   int64_t unused;
   settle<kEven, kByThree>(&record, 1, &unused, t);
@@ -497,55 +490,59 @@ void flipOne(int32_t i) {
 [[maybe_unused]] bool isVertex(int32_t i) { return 0 <= i && i < n; }
 
 // changeAll with one form's passes for each n: odd, odd and a multiple of 3, even, and a
-// multiple of 6, the gathers first.
-template <Gather kOddGather, Gather kOddByThreeGather, Gather kEvenGather,
-          Gather kEvenByThreeGather, Settle kOdd, Settle kOddByThree, Settle kEven,
+// multiple of 6, the first passes first.
+template <RecordFlips kOddRecord, RecordFlips kOddByThreeRecord, RecordFlips kEvenRecord,
+          RecordFlips kEvenByThreeRecord, Settle kOdd, Settle kOddByThree, Settle kEven,
           Settle kEvenByThree>
 void changeAllWith(const int32_t* v, size_t count, int64_t* answers) {
   assert(std::all_of(v, v + count, isVertex));
   if (even) {
-    byThree ? flipAll<kEvenByThreeGather, kEvenByThree>(v, count, answers)
-            : flipAll<kEvenGather, kEven>(v, count, answers);
+    byThree ? flipAll<kEvenByThreeRecord, kEvenByThree>(v, count, answers)
+            : flipAll<kEvenRecord, kEven>(v, count, answers);
   } else {
-    byThree ? flipAll<kOddByThreeGather, kOddByThree>(v, count, answers)
-            : flipAll<kOddGather, kOdd>(v, count, answers);
+    byThree ? flipAll<kOddByThreeRecord, kOddByThree>(v, count, answers)
+            : flipAll<kOddRecord, kOdd>(v, count, answers);
   }
 }
 
-#ifdef IO_HAS_X86_TARGETS
-bool avx512Runs() { return io::kernel::runs(io::kernel::Isa::avx512); }
-bool avx2Runs() { return io::kernel::runs(io::kernel::Isa::avx2); }
+using io::dispatch::form;
+using io::dispatch::Isa;
+
+#ifdef IO_HAS_AVX512
+bool avx512Runs() { return IO_RUNS_WITH(AVX512, ISOSCELES_AVX512_FEATURES); }
 #endif
-bool everywhere() { return true; }
+#ifdef IO_HAS_AVX2
+bool avx2Runs() { return IO_RUNS(AVX2); }
+#endif
 
 constexpr ChangeAllForm kForms[] = {
-#ifdef IO_HAS_X86_TARGETS
-    {"avx512", avx512Runs,
-     changeAllWith<avx512::gather<false, false>, avx512::gather<false, true>,
-                   avx512::gather<true, false>, avx512::gather<true, true>,
-                   avx512::settle<false, false>, avx512::settle<false, true>,
-                   avx512::settle<true, false>, avx512::settle<true, true>>},
-    {"avx2", avx2Runs,
-     changeAllWith<gather<false, false>, gather<false, true>, gather<true, false>,
-                   gather<true, true>, avx2::settle<false, false>, avx2::settle<false, true>,
-                   avx2::settle<true, false>, avx2::settle<true, true>>},
+#ifdef IO_HAS_AVX512
+    form<ChangeAll>(
+        Isa::avx512, avx512Runs,
+        changeAllWith<avx512::recordFlips<false, false>, avx512::recordFlips<false, true>,
+                      avx512::recordFlips<true, false>, avx512::recordFlips<true, true>,
+                      avx512::settle<false, false>, avx512::settle<false, true>,
+                      avx512::settle<true, false>, avx512::settle<true, true>>),
 #endif
-    {"plain", everywhere,
-     changeAllWith<gather<false, false>, gather<false, true>, gather<true, false>,
-                   gather<true, true>, settle<false, false>, settle<false, true>,
-                   settle<true, false>, settle<true, true>>},
+#ifdef IO_HAS_AVX2
+    form<ChangeAll>(Isa::avx2, avx2Runs,
+                    changeAllWith<recordFlips<false, false>, recordFlips<false, true>,
+                                  recordFlips<true, false>, recordFlips<true, true>,
+                                  avx2::settle<false, false>, avx2::settle<false, true>,
+                                  avx2::settle<true, false>, avx2::settle<true, true>>),
+#endif
+    io::dispatch::portable<ChangeAll>(
+        changeAllWith<recordFlips<false, false>, recordFlips<false, true>, recordFlips<true, false>,
+                      recordFlips<true, true>, settle<false, false>, settle<false, true>,
+                      settle<true, false>, settle<true, true>>),
 };
-
-const ChangeAllForm& chosen() {
-  for (const ChangeAllForm& f : kForms) {
-    if (f.runs()) return f;
-  }
-  return kForms[std::size(kForms) - 1];
-}
 
 }  // namespace
 
 std::span<const ChangeAllForm> changeAllForms() { return kForms; }
+
+// The portable form runs everywhere, so there is always one.
+const ChangeAllForm& changeAllForm() { return *io::dispatch::chosen<kForms>(); }
 
 void change(int32_t i) {
   assert(isVertex(i));
@@ -557,7 +554,7 @@ void change(int32_t i) {
 }
 
 void changeAll(const int32_t* v, size_t count, int64_t* answers) {
-  static const auto flip = chosen().changeAll;
+  static const ChangeAll flip = changeAllForm().fn;
   flip(v, count, answers);
 }
 

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "io/dispatch.h"
+
 namespace isosceles {
 
 inline constexpr int32_t kCapacity = int32_t{1} << 20;
@@ -36,19 +38,17 @@ void change(int32_t i);
 // divisibility by 3 once, which is what makes it cheaper than as many calls of change.
 void changeAll(const int32_t* v, size_t count, int64_t* answers);
 
-// Every form of changeAll this build has, the preferred first. They differ in the pass that
-// turns a chunk's flips into the sums and the answers: prefix sums on the vector unit where
-// the processor has one (AVX-512 or AVX2, as io/kernel.h describes them), or, in the last,
-// "plain", a flip at a time; that one runs everywhere and is the reference the others match.
-// The AVX-512 form also reads the bits the flips depend on sixteen flips at a time, by vector
-// gathers; the others read them a flip at a time. changeAll is the first that runs here,
+// Every form of changeAll this build has (io/dispatch.h), the preferred first. They differ in
+// the pass that turns a segment of flips into the sums and the answers: prefix sums on the
+// vector unit where the processor has one (AVX-512 or AVX2), or, in the last, "portable", a
+// flip at a time; that one runs everywhere and is the reference the others match. The AVX-512
+// form also reads the bits the flips depend on sixteen flips at a time, by the vector unit's
+// gather loads; the others read them a flip at a time. changeAll is the first that runs here,
 // chosen once.
-struct ChangeAllForm {
-  const char* name;
-  bool (*runs)();
-  void (*changeAll)(const int32_t* v, size_t count, int64_t* answers);
-};
+using ChangeAll = void (*)(const int32_t* v, size_t count, int64_t* answers);
+using ChangeAllForm = io::dispatch::Form<ChangeAll>;
 std::span<const ChangeAllForm> changeAllForms();
+const ChangeAllForm& changeAllForm();  // the one changeAll runs
 
 int64_t slowsolve(const std::string& s);
 

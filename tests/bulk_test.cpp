@@ -67,7 +67,8 @@ size_t referenceRead(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
 }
 
 // The reference as a kernel is driven.
-const Kernel kReference{"reference", [] { return true; }, referenceRead};
+const Kernel kReference{io::dispatch::Isa::portable, "reference", [] { return true; },
+                        referenceRead};
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
@@ -170,7 +171,7 @@ Transcript drive(const Kernel& kernel, const char* begin, const char* end, const
     Cursor reference = c;
     const size_t expected = referenceRead(reference, want.data(), max, s.lo, s.hi);
     const Cursor before = c;
-    const size_t got = kernel.read(c, o, max, s.lo, s.hi);
+    const size_t got = kernel.fn(c, o, max, s.lo, s.hi);
     const std::string at = where + std::to_string(before.p - begin);
 
     // The same tokens as the reference, and the cursor where it leaves it.

@@ -13,6 +13,7 @@
 #include "dropone/exhaustive.h"
 #include "dropone/linear.h"
 #include "dropone/multiples.h"
+#include "tests/forms.h"
 #include "tests/support.h"
 
 namespace {
@@ -239,11 +240,22 @@ TEST(DroponePrograms, AgreeWithOracleInBatchesOfEveryLength) {
   }
 }
 
-// Every form of the block test (the vector ones this processor runs, and the plain one) tells
-// a block of multiples of g from one with a single other number, at every place, as the
-// remainder does: g from 0 (whose only multiple is 0) and 1 to the largest 31-bit values,
-// numbers from 0 to 2^31 - 1.
-TEST(DroponeMultiples, EveryFormTellsABlockOfMultiplesAsTheRemainderDoes) {
+// Each form of the strip test (io/dispatch.h) runs on every form of the build; those this
+// processor does not run are skipped, with the reason.
+class MultiplesFormTest : public testing::TestWithParam<dropone::MultiplesForm> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs()) {
+      GTEST_SKIP() << "the " << GetParam().name << " form: this processor does not run it";
+    }
+  }
+};
+
+// Every form of the strip test tells a strip of multiples of g from one with a single other
+// number, at every place, as the remainder does: g from 0 (whose only multiple is 0) and 1
+// to the largest 31-bit values, numbers from 0 to 2^31 - 1.
+TEST_P(MultiplesFormTest, TellsAStripOfMultiplesAsTheRemainderDoes) {
+  const dropone::AllMultiples test = GetParam().fn;
   std::mt19937 rng(16);
   auto pick = [&](int64_t lo, int64_t hi) {
     return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
@@ -252,30 +264,26 @@ TEST(DroponeMultiples, EveryFormTellsABlockOfMultiplesAsTheRemainderDoes) {
                               1000, 65536, 99991, 1 << 30, 2147483646, 2147483647};
   std::vector<int64_t> gs(std::begin(divisors), std::end(divisors));
   for (int k = 0; k < 40; ++k) gs.push_back(pick(1, 2147483647));
-  for (const dropone::MultiplesForm& form : dropone::multiplesForms()) {
-    if (!form.runs()) {
-      std::printf("the %s form: this processor does not run it\n", form.name);
-      continue;
-    }
-    SCOPED_TRACE(form.name);
-    for (const int64_t g : gs) {
-      const uint64_t c = g == 0 ? 1 : UINT64_MAX / static_cast<uint64_t>(g) + 1;
-      for (int round = 0; round < 20; ++round) {
-        int32_t x[dropone::kBlock];
-        for (int32_t& v : x) v = g == 0 ? 0 : static_cast<int32_t>(g * pick(0, INT32_MAX / g));
-        ASSERT_TRUE(form.test(x, c)) << "g " << g;
-        for (int at = 0; at < dropone::kBlock; ++at) {
-          const int32_t kept = x[at];
-          const int64_t other =
-              round % 2 == 0 ? pick(0, INT32_MAX) : (int64_t{kept} + 1) % (INT64_C(1) << 31);
-          x[at] = static_cast<int32_t>(other);
-          const bool multiple = g == 0 ? other == 0 : other % g == 0;
-          ASSERT_EQ(form.test(x, c), multiple) << "g " << g << ", " << other << " at " << at;
-          x[at] = kept;
-        }
+  for (const int64_t g : gs) {
+    const uint64_t c = g == 0 ? 1 : UINT64_MAX / static_cast<uint64_t>(g) + 1;
+    for (int round = 0; round < 20; ++round) {
+      int32_t x[dropone::kStrip];
+      for (int32_t& v : x) v = g == 0 ? 0 : static_cast<int32_t>(g * pick(0, INT32_MAX / g));
+      ASSERT_TRUE(test(x, c)) << "g " << g;
+      for (int at = 0; at < dropone::kStrip; ++at) {
+        const int32_t kept = x[at];
+        const int64_t other =
+            round % 2 == 0 ? pick(0, INT32_MAX) : (int64_t{kept} + 1) % (INT64_C(1) << 31);
+        x[at] = static_cast<int32_t>(other);
+        const bool multiple = g == 0 ? other == 0 : other % g == 0;
+        ASSERT_EQ(test(x, c), multiple) << "g " << g << ", " << other << " at " << at;
+        x[at] = kept;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dropone, MultiplesFormTest, testing::ValuesIn(dropone::multiplesForms()),
+                         testing_support::FormName());
 
 }  // namespace

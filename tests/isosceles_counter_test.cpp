@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "isosceles/counter.h"
+#include "tests/forms.h"
 
 namespace {
 
@@ -83,16 +83,16 @@ TEST(Counter, LoadTakesEveryOtherCharacterAsB) {
   const char odd[] = {'w', 'V', '\xd7', '\x57' ^ 0x01, '\0', '\xff', 'B', ' '};
   for (const int len : {1, 7, 8, 9, 63, 64, 65, 200, 1001}) {
     std::string s(static_cast<size_t>(len), 'B');
-    std::string plain = s;
+    std::string onlyWB = s;
     for (int i = 0; i < len; ++i) {
       const auto k = static_cast<size_t>(i);
       if (rng() % 2 == 0) {
-        s[k] = plain[k] = 'W';
+        s[k] = onlyWB[k] = 'W';
       } else {
         s[k] = odd[rng() % sizeof odd];
       }
     }
-    fastsolve(plain);
+    fastsolve(onlyWB);
     const State want = state();
     const std::vector<uint64_t> wantBits = bits(len);
     fastsolve(s);
@@ -135,20 +135,16 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
   }
 }
 
-// The forms of changeAll this processor runs, changeAll itself first; a line names each form
-// it does not run.
-std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> runnableForms() {
-  std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> forms = {
-      {"changeAll", isosceles::changeAll}};
-  for (const isosceles::ChangeAllForm& form : isosceles::changeAllForms()) {
-    if (form.runs()) {
-      forms.emplace_back(form.name, form.changeAll);
-    } else {
-      std::printf("the %s form: this processor does not run it\n", form.name);
+// Each test of a form of changeAll runs on every form of the build; those this processor
+// does not run are skipped, with the reason.
+class CounterForm : public testing::TestWithParam<isosceles::ChangeAllForm> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs()) {
+      GTEST_SKIP() << "the " << GetParam().name << " form: this processor does not run it";
     }
   }
-  return forms;
-}
+};
 
 // A batch of flips in one call must leave what as many calls of change leave, with the answer
 // after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity
@@ -156,8 +152,8 @@ std::vector<std::pair<std::string, void (*)(const int32_t*, size_t, int64_t*)>> 
 // batches flip one vertex again at once, then an opposite pair and the corners of an
 // equilateral triangle one after another, across the chunks changeAll takes a batch in, and
 // end at four neighbouring counts.
-TEST(Counter, BatchOfFlipsMatchesOneByOne) {
-  const auto forms = runnableForms();
+TEST_P(CounterForm, BatchOfFlipsMatchesOneByOne) {
+  const isosceles::ChangeAll flip = GetParam().fn;
   std::mt19937 rng(77);
   for (const int32_t len : {1, 2, 3, 4, 5, 6, 7, 11, 12, 30, 31, 64, 65, 999, 1000,
                             isosceles::kCapacity, isosceles::kCapacity - 1, 1048575 - 2}) {
@@ -189,20 +185,17 @@ TEST(Counter, BatchOfFlipsMatchesOneByOne) {
       want.push_back(answer());
       after.push_back(state());
     }
-    for (const auto& [name, flip] : forms) {
-      for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
-        fastsolve(s);
-        std::vector<int64_t> got(count);
-        flip(v.data(), 1, got.data());
-        flip(v.data() + 1, 6, got.data() + 1);
-        flip(v.data() + 7, count - 7, got.data() + 7);
-        const auto why =
-            name + ", n = " + std::to_string(len) + ", " + std::to_string(count) + " flips";
-        EXPECT_EQ(got,
-                  std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
-            << why;
-        EXPECT_EQ(state(), after[count - 1]) << why;
-      }
+    for (const size_t count : {v.size(), v.size() - 1, v.size() - 2, v.size() - 3}) {
+      fastsolve(s);
+      std::vector<int64_t> got(count);
+      flip(v.data(), 1, got.data());
+      flip(v.data() + 1, 6, got.data() + 1);
+      flip(v.data() + 7, count - 7, got.data() + 7);
+      const auto why = "n = " + std::to_string(len) + ", " + std::to_string(count) + " flips";
+      EXPECT_EQ(got,
+                std::vector<int64_t>(want.begin(), want.begin() + static_cast<ptrdiff_t>(count)))
+          << why;
+      EXPECT_EQ(state(), after[count - 1]) << why;
     }
   }
 }
@@ -251,61 +244,49 @@ std::vector<int32_t> mixedFlips(int32_t len, size_t count, std::mt19937& rng) {
   return v;
 }
 
-// Runs the flips v from colouring s, in batches of the given lengths, by the plain form and
-// then by each of `others`: each must leave, batch after batch, the answers and the sums the
-// plain form leaves, and the same colour bits at the end.
-void expectFormsFlipAsPlain(const isosceles::ChangeAllForm& plain,
-                            const std::vector<const isosceles::ChangeAllForm*>& others,
-                            const std::string& s, const std::vector<int32_t>& v,
-                            const std::vector<size_t>& lengths, const std::string& label) {
+// Runs the flips v from colouring s, in batches of the given lengths, by `form`: it must leave,
+// batch after batch, the answers and the sums that as many calls of change leave, and the
+// same colour bits at the end.
+void expectFlipsOneByOne(const isosceles::ChangeAllForm& form, const std::string& s,
+                         const std::vector<int32_t>& v, const std::vector<size_t>& lengths,
+                         const std::string& label) {
   const size_t total = v.size();
   const int len = static_cast<int>(s.size());
   fastsolve(s);
-  std::vector<int64_t> want(total);
+  std::vector<int64_t> want;
   std::vector<State> after;
   for (size_t at = 0; const size_t count : lengths) {
-    plain.changeAll(v.data() + at, count, want.data() + at);
+    for (size_t k = at; k < at + count; ++k) {
+      change(v[k]);
+      want.push_back(answer());
+    }
     after.push_back(state());
     at += count;
   }
   const std::vector<uint64_t> wantBits = bits(len);
-  for (const isosceles::ChangeAllForm* form : others) {
-    fastsolve(s);
-    std::vector<int64_t> got(total);
-    for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
-      const size_t count = lengths[batch];
-      const auto why = std::string(form->name) + ", n = " + std::to_string(len) + " " + label +
-                       ", batch of " + std::to_string(count) + " at " + std::to_string(at);
-      form->changeAll(v.data() + at, count, got.data() + at);
-      ASSERT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(at),
-                             got.begin() + static_cast<ptrdiff_t>(at + count),
-                             want.begin() + static_cast<ptrdiff_t>(at)))
-          << why;
-      ASSERT_EQ(state(), after[batch]) << why;
-    }
-    ASSERT_EQ(bits(len), wantBits) << form->name << ", n = " << len << " " << label;
+  fastsolve(s);
+  std::vector<int64_t> got(total);
+  for (size_t at = 0, batch = 0; batch < lengths.size(); at += lengths[batch++]) {
+    const size_t count = lengths[batch];
+    const auto why = "n = " + std::to_string(len) + " " + label + ", batch of " +
+                     std::to_string(count) + " at " + std::to_string(at);
+    form.fn(v.data() + at, count, got.data() + at);
+    ASSERT_TRUE(std::equal(got.begin() + static_cast<ptrdiff_t>(at),
+                           got.begin() + static_cast<ptrdiff_t>(at + count),
+                           want.begin() + static_cast<ptrdiff_t>(at)))
+        << why;
+    ASSERT_EQ(state(), after[batch]) << why;
   }
+  ASSERT_EQ(bits(len), wantBits) << "n = " << len << " " << label;
 }
 
-// Every form that runs here leaves, batch after batch, the answers and the sums the plain
-// form leaves: for n small and near full capacity, of every residue mod 6 (odd and even,
-// multiples of 3 and 6), on colourings all B, all W (the largest sums) and random; batches of
-// every length up to 40 (the whole vectors and what is left of them), then ones that end
-// either side of a chunk's edge or span several chunks. Besides the mixed flips, every flip
-// of a batch at one vertex, which each vector of 16 sees 16 times.
-TEST(Counter, EveryFormFlipsAsThePlainForm) {
-  const std::span<const isosceles::ChangeAllForm> forms = isosceles::changeAllForms();
-  const isosceles::ChangeAllForm& plain = forms.back();
-  ASSERT_STREQ(plain.name, "plain");
-  ASSERT_TRUE(plain.runs());
-  std::vector<const isosceles::ChangeAllForm*> others;
-  for (const isosceles::ChangeAllForm& form : forms.first(forms.size() - 1)) {
-    if (form.runs()) {
-      others.push_back(&form);
-    } else {
-      std::printf("the %s form: this processor does not run it\n", form.name);
-    }
-  }
+// Every form leaves, batch after batch, the answers and the sums of one flip at a time: for
+// n small and near full capacity, of every residue mod 6 (odd and even, multiples of 3 and
+// 6), on colourings all B, all W (the largest sums) and random; batches of every length up
+// to 40 (the whole vectors and what is left of them), then ones that end either side of a
+// segment's edge or span several segments. Besides the mixed flips, every flip of a batch at
+// one vertex, which each vector of 16 sees 16 times.
+TEST_P(CounterForm, FlipsBatchesAsOneByOne) {
   std::vector<size_t> lengths(41);
   std::iota(lengths.begin(), lengths.end(), size_t{0});
   lengths.insert(lengths.end(), {1023, 1024, 1025, 1, 2047, 2048, 2049, 3000, 17});
@@ -321,14 +302,17 @@ TEST(Counter, EveryFormFlipsAsThePlainForm) {
       if (colours == '?') {
         for (char& c : s) c = rng() % 2 == 0 ? 'W' : 'B';
       }
-      expectFormsFlipAsPlain(plain, others, s, mixedFlips(len, total, rng), lengths,
-                             std::string(1, colours) + " mixed");
+      expectFlipsOneByOne(GetParam(), s, mixedFlips(len, total, rng), lengths,
+                          std::string(1, colours) + " mixed");
       const auto one = static_cast<int32_t>(rng() % static_cast<uint32_t>(len));
-      expectFormsFlipAsPlain(plain, others, s, std::vector<int32_t>(total, one), lengths,
-                             std::string(1, colours) + " all at " + std::to_string(one));
+      expectFlipsOneByOne(GetParam(), s, std::vector<int32_t>(total, one), lengths,
+                          std::string(1, colours) + " all at " + std::to_string(one));
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Counter, CounterForm, testing::ValuesIn(isosceles::changeAllForms()),
+                         testing_support::FormName());
 
 // With one colour every isosceles triangle counts: n * floor((n - 1) / 2), equilateral ones
 // once; one odd vertex takes away the 3 * floor((n - 1) / 2) triangles through it.

@@ -222,7 +222,7 @@ TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
   for (int k = 0; k < 1000; ++k) input.append("+").append(std::to_string(k)).append(" ");
   for (int k = 0; k < 1000; ++k) input.append(std::to_string(k)).append("\n");
   const testing_support::File f(fileWith(input));
-  const Kernel counted{"counted", [] { return true; }, countedRead};
+  const Kernel counted{io::dispatch::Isa::portable, "counted", [] { return true; }, countedRead};
   io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
   kernelCalls = 0;
   std::vector<int32_t> read;
@@ -258,7 +258,7 @@ TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
           .append(" ");
     }
     const testing_support::File f(fileWith(input));
-    const Kernel counted{"counted", [] { return true; }, countedRead};
+    const Kernel counted{io::dispatch::Isa::portable, "counted", [] { return true; }, countedRead};
     io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
     kernelCalls = 0;
     std::vector<int32_t> read;
