@@ -21,12 +21,8 @@
 #include <vector>
 
 #include "io/kernel.h"
+#include "tests/forms.h"
 #include "tests/support.h"
-
-namespace io::kernel {
-// Kernels by name in the tests' messages.
-void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
-}  // namespace io::kernel
 
 namespace {
 

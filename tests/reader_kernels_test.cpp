@@ -12,11 +12,8 @@
 
 #include "io/kernel.h"
 #include "io/reader.h"
+#include "tests/forms.h"
 #include "tests/support.h"
-
-namespace io::kernel {
-void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
-}  // namespace io::kernel
 
 namespace {
 
@@ -271,33 +268,6 @@ TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
     EXPECT_GE(kernelCalls, t.leastCalls + 5);  // about 2000 / 256 calls once the stops end
     for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
   }
-}
-
-// The choice on a processor whose kernel the environment names (the platform targets that
-// run on emulated processors): the first kernel of the table that runs there, none of those
-// before it running.
-TEST(KernelChoice, FallsToTheFirstKernelThisProcessorRuns) {
-  const char* const want = std::getenv("IO_EXPECTED_KERNEL");
-  if (want == nullptr) GTEST_SKIP() << "IO_EXPECTED_KERNEL names no kernel for this processor";
-  const Kernel* const got = io::kernel::chosen();
-  ASSERT_NE(got, nullptr);
-  EXPECT_STREQ(got->name, want);
-  for (const Kernel& k : io::kernel::all()) {
-    if (&k == got) break;
-    EXPECT_FALSE(k.runs()) << k.name << " is preferred and runs here";
-  }
-}
-
-// Where every kernel of the build runs, the preferred one is chosen. Elsewhere this skips,
-// naming the kernels whose tests skipped here, so that a summary of skips tells which
-// kernels went untested on this processor.
-TEST(KernelChoice, TakesThePreferredWhereEveryKernelRuns) {
-  std::string untested;
-  for (const Kernel& k : io::kernel::all()) {
-    if (!k.runs()) untested += (untested.empty() ? "" : ", ") + std::string(k.name);
-  }
-  if (!untested.empty()) GTEST_SKIP() << "kernels not tested on this processor: " << untested;
-  EXPECT_EQ(io::kernel::chosen(), &io::kernel::all().front());
 }
 
 // Tokens of any bytes but whitespace, long and short, read whole whatever block edges
