@@ -908,15 +908,17 @@ NO_SLOWER = 1.05
 MICRO_LIMITS = {"BM_changeAll/1048576": 0.6, "BM_formatLines/0": NO_SLOWER,
                 "BM_formatLines/3": NO_SLOWER, "BM_onePass/0": 0.5}
 MICRO_WHAT = {"BM_changeAll/1048576": "a batch of flips at n = 2^20",
-              "BM_formatLines/0": "the writer's lines, answers below 2^23 apart",
-              "BM_formatLines/3": "the writer's lines, answers below 10^6",
+              "BM_formatLines/0": "the writer's lines, answers moving by less than 2^23",
+              "BM_formatLines/3": "the writer's lines, answers moving by less than 2^13",
               "BM_onePass/0": "the one-pass method, 10^7 numbers in memory"}
 
 
-def micro_limit_text(name):
+def micro_limit_text(name, whose=f" {BASELINE}'s"):
+    """A micro-benchmark's target against the baseline's, in words."""
     limit = MICRO_LIMITS[name]
-    return (f"no slower than {BASELINE}'s (at most {limit:g}x)" if limit == NO_SLOWER else
-            f"at most {limit:g}x {BASELINE}'s")
+    if limit == NO_SLOWER:
+        return f"no slower{' than' + whose if whose else ''} (at most {limit:g}x)"
+    return f"at most {limit:g}x{whose}"
 
 
 def micro_against_baseline(b, kn):
@@ -971,7 +973,7 @@ def baseline_table(b, kn, kr, past, micro):
     for name in MICRO_LIMITS:
         if micro and name in micro:
             rows.append([f"`{name}`: {MICRO_WHAT[name]}", "", "", f"{micro[name]:.2f}x",
-                         micro_limit_text(name).replace(f" {BASELINE}'s", "")])
+                         micro_limit_text(name, "")])
     runs = 1 if b.quick else 3
     table(["measure", f"{BASELINE_KERNEL} build", f"{BASELINE} ({BASELINE_KERNEL})", "ratio",
            "target"], rows,
