@@ -10,10 +10,10 @@ BUILD_DIR/bench-run. Every binary timed is first copied to BUILD_DIR/bench-run/b
 each invocation, and the copy is what runs: a linker's output file can sit in the page cache
 in a state that slows every run of it. The kernel builds (a release build of the two headline
 programs per kernel of micro_bench's list, each forced to that kernel) go to DIR,
-BUILD_DIR-kernels unless given, and so does the baseline build (BASELINE's sources, exported by git archive, with
-BASELINE_KERNEL alone). Runs that are compared happen in turn, once each per round in a
-shuffled order; each ratio is the median of the ratios within a round, and every time is a
-median. Wall time is read around fork and wait by bench_timer; peak memory is the child's
+BUILD_DIR-kernels unless given, and so does the baseline build (BASELINE's sources, exported
+by git archive, with BASELINE_KERNEL alone). Runs that are compared happen in turn, once each
+per round in a shuffled order; each ratio is the median of the ratios within a round, and
+every time is a median. Wall time is read around fork and wait by bench_timer; peak memory is the child's
 maximum resident set (wait4), which starts from the timer's own small size. --quick takes
 fewer rounds and sizes, and judges no target. --markdown FILE writes the tables of the run and
 its target lines as the latest-run section of bench/README.md, to be pasted there whole.
@@ -78,7 +78,7 @@ class Bench:
         """A fresh copy of the binary at `path`, made at its first use in this invocation, in
         bin/<its build's name>/ under its path in that build. Every binary the bench times
         runs from such a copy, never from the file the linker wrote: the page cache can hold
-        a linker's output in a state that slowed one build to 1.45x the time of plain copies
+        a linker's output in a state that slowed one build to 1.45x the time of `cp` copies
         of the same bytes, and copies written alike start alike."""
         path = os.path.abspath(executable(path))
         if path not in self.copies:
@@ -227,7 +227,7 @@ class Bench:
 
 
 def copy_file(source, dest):
-    """Copies source to a new file dest by plain reads and writes of 1 MiB, as `cp` writes a
+    """Copies source to a new file dest by reads and writes of 1 MiB, as `cp` writes a
     file: no link, no shared extent, so that dest's pages are its own."""
     with open(source, "rb") as f, open(dest, "wb") as out:
         for chunk in iter(lambda: f.read(MIB), b""):
