@@ -9,8 +9,8 @@ Inputs are generated once (seeded) into BUILD_DIR/bench-data and reused; every r
 BUILD_DIR/bench-run. Every binary timed is first copied to BUILD_DIR/bench-run/bin, afresh at
 each invocation, and the copy is what runs: a linker's output file can sit in the page cache in
 a state that slows every run of it. The kernel builds (a release build of the two headline
-programs per kernel of micro_bench's list, each forced to that kernel) go to DIR, BUILD_DIR-
-kernels unless given, and so does the baseline build (BASELINE's sources, exported by git
+programs per kernel of micro_bench's list, each forced to that kernel) go to DIR,
+BUILD_DIR-kernels unless given, and so does the baseline build (BASELINE's sources, exported by git
 archive, with BASELINE_KERNEL alone). Runs that are compared happen in turn, once each per
 round in a shuffled order; each ratio is the median of the ratios within a round, and every
 time is a median. Wall time is read around fork and wait by bench_timer; peak memory is the
