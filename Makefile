@@ -60,10 +60,12 @@ test-fresh:
 	@bash scripts/test-fresh.sh $(FRESH_FLAGS)
 
 # Times every program against the byte floor and a build of the headline programs per
-# reading kernel side by side; not part of `test`. BENCH_FLAGS=--quick takes fewer rounds and
-# sizes and checks no target.
+# reading kernel side by side, each from a fresh copy of its binary; not part of `test`.
+# BENCH_FLAGS=--quick takes fewer rounds and sizes and checks no target. The tables go to
+# build/release/bench-latest.md too, as bench/README.md's latest-run section.
 bench: release
-	python3 bench/run.py build/release --kernel-builds build/release-kernels $(BENCH_FLAGS)
+	python3 bench/run.py build/release --kernel-builds build/release-kernels \
+	  --markdown build/release/bench-latest.md $(BENCH_FLAGS)
 
 clean:
 	rm -rf build
