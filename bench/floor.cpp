@@ -1,5 +1,7 @@
-// The byte floor that the programs are timed against: reads INPUT through stdio in 1 MiB
-// blocks and writes OUTBYTES bytes to OUTPUT in 1 MiB blocks, computing nothing.
+// The byte floor that the programs are timed against: reads INPUT through stdio in 64 KiB
+// blocks and writes OUTBYTES bytes to OUTPUT in 64 KiB blocks, computing nothing. Blocks of
+// the reader's size stay in the L2 cache between the copy and the next read, which larger
+// ones need not: with them the floor can be slower than a program.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_floor INPUT OUTPUT OUTBYTES\n");
     return 2;
   }
-  constexpr size_t kBlock = size_t{1} << 20;
+  constexpr size_t kBlock = size_t{1} << 16;
   std::vector<char> buf(kBlock, '7');
   std::FILE* in = std::fopen(argv[1], "r");
   std::FILE* out = std::fopen(argv[2], "w");
