@@ -275,14 +275,14 @@ def numbers_text(values, form=PLAIN, at=0):
     return "".join(" ".join(values[i:i + 16]) + "\n" for i in range(0, len(values), 16)).encode()
 
 
-def repeated(block, count, form=PLAIN):
-    """The numbers of `block` cycled to `count` of them, as text, a block at a time; the block
+def repeated(cycle, count, form=PLAIN):
+    """The numbers of `cycle` cycled to `count` of them, as text, a cycle at a time; the cycle
     holds whole periods of the form, so that every copy is written alike."""
-    assert len(block) % form.period == 0
-    text = numbers_text(block, form)
-    for _ in range(count // len(block)):
+    assert len(cycle) % form.period == 0
+    text = numbers_text(cycle, form)
+    for _ in range(count // len(cycle)):
         yield text
-    yield numbers_text(block[:count % len(block)], form)
+    yield numbers_text(cycle[:count % len(cycle)], form)
 
 
 def fibonacci_numbers(n):
@@ -312,10 +312,10 @@ def ordinary_numbers(n, form, seed=1):
     """n, then numbers as gen_gcd makes them (multiples of 360 below 2^31, one in 16 zero,
     and a last one that is not a multiple), written by `form`."""
     rng = random.Random(seed)
-    block = [0 if rng.randrange(16) == 0 else 360 * (rng.randrange(INT32_MAX // 360) + 1)
+    cycle = [0 if rng.randrange(16) == 0 else 360 * (rng.randrange(INT32_MAX // 360) + 1)
              for _ in range(4096)]
     yield f"{n}\n".encode()
-    yield from repeated(block, n - 1, form)
+    yield from repeated(cycle, n - 1, form)
     yield numbers_text([360 * 1000 + 7], form, n - 1)
 
 
@@ -1035,7 +1035,7 @@ def side_by_side(b, kn, per_number, inputs, mixed):
           question="What does each kernel build give?",
           note="One build per kernel, forced to it (`-DIO_KERNEL=<kernel>`): every run-time "
                "choice of both programs is limited to that kernel's instruction set (the "
-               "reader's kernel in both, the counter's vector forms in isosceles, the block "
+               "reader's kernel in both, the counter's vector forms in isosceles, the strip "
                "test in dropone_linear), so each row is what a processor at that level gets. "
                "Median wall time of each build; ratios are medians of the per-round ratios. "
                "'gap closed' is the share of the portable build's extra time over the avx512 "
