@@ -154,7 +154,7 @@ Best oracle(const std::vector<int32_t>& x, size_t last) {
 
 // Small inputs built to hit the interesting shapes: a common factor with one outlier
 // (anywhere, the last position included), zeros, all equal, products of small primes and
-// plain random values.
+// uniformly random values.
 std::vector<int32_t> randomInput(std::mt19937& rng) {
   auto pick = [&](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(rng);

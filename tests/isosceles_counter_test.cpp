@@ -150,7 +150,7 @@ class CounterForm : public testing::TestWithParam<isosceles::ChangeAllForm> {
 // after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity
 // too, by changeAll and by every form of it that runs here. Besides random vertices the
 // batches flip one vertex again at once, then an opposite pair and the corners of an
-// equilateral triangle one after another, across the chunks changeAll takes a batch in, and
+// equilateral triangle one after another, across the segments changeAll takes a batch in, and
 // end at four neighbouring counts.
 TEST_P(CounterForm, BatchOfFlipsMatchesOneByOne) {
   const isosceles::ChangeAll flip = GetParam().fn;
