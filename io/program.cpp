@@ -47,7 +47,7 @@ int runProgram(const char* inName, const char* inMode, const char* outName, cons
                        .c_str());
     return 1;
   }
-  platform::ignoreFileSizeLimitSignal();
+  platform::ignoreWriteSignals();
   std::FILE* in = std::freopen(inName, inMode, stdin);
   const int inErr = errno;
   // Creating the output would truncate the input before a byte of it is read.

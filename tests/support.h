@@ -86,10 +86,15 @@ struct Scratch {
   bool outputIsFolder = false;      // the output name is a folder
   Link outputToInput = Link::none;  // the output name is a link to the input file
   bool errorToDevFull = false;      // the error stream goes to /dev/full
+  bool errorToGonePipe = false;     // the error stream is a pipe that no process reads
   int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
   int64_t fileSizeBlocks = 0;       // caps the files it writes, in 512-byte blocks (ulimit -f)
   uintmax_t inputSize = 0;          // pads the input with NUL bytes to this size (sparse)
   bool inputIsPipe = false;         // the input is a named pipe that a thread writes
+  // The output is a named pipe whose reader opens it and leaves without reading: a write
+  // fails once the pipe's buffer (64 KiB on Linux) is full, so only an output beyond it is
+  // sure to meet the fault. `out` is then empty.
+  bool outputToGonePipe = false;
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -105,6 +110,12 @@ inline Scratch outputLinkedToInput(std::string input, Link link) {
 }
 inline Scratch errorToFullDisk(std::string input) {
   return {.input = std::move(input), .errorToDevFull = true};
+}
+inline Scratch outputToGonePipe(std::string input) {
+  return {.input = std::move(input), .outputToGonePipe = true};
+}
+inline Scratch errorToGonePipe(std::string input) {
+  return {.input = std::move(input), .errorToGonePipe = true};
 }
 inline Scratch withAddressSpace(std::string input, int64_t kib) {
   return {.input = std::move(input), .addressSpaceKiB = kib};
