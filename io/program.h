@@ -19,6 +19,8 @@ using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
 // Rebinds stdin to inName, then stdout to outName (created empty before anything is read),
 // runs core on them and closes stdout. Open and close failures are reported on stderr; an
 // outName that leads to the input file itself is refused before either file is touched.
+// Memory that runs out is reported as guard reports it, with status 1, even where the C++
+// library has none left to throw bad_alloc with.
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
                Core core);
 

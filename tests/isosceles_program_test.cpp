@@ -178,4 +178,34 @@ TEST(IsoscelesProgram, ReportsAFileSizeLimit) {
   EXPECT_EQ(r.out, answers.substr(0, r.out.size()));
 }
 
+// Under every cap on memory from the least the program answers in down to one under which
+// it cannot start, a run that started (its output file was created) answers, or says that it
+// ran out of memory and ends with status 1: never by a signal. Among these caps lies a band
+// under which the C++ library's pool for throwing without memory, allocated before main, is
+// missing.
+TEST(IsoscelesProgram, ReportsRunningOutOfMemoryUnderAnyCap) {
+  const std::string input = "6 4\nBBBBBB\n1 1 4 2\n";
+  const std::string why = testing_support::cannotRun(testing_support::withAddressSpace(input, 1));
+  if (!why.empty()) GTEST_SKIP() << why;
+  const auto runs = testing_support::runUnderTightCaps(ISOSCELES_BINARY, "triangles.in",
+                                                       "triangles.out", input, 1024, 8);
+  int reported = 0;
+  for (const auto& [kib, r] : runs) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    if (r.out == "<no output file>") {        // refused by the loader or the kernel
+      EXPECT_NE(r.status, 128 + 6) << r.err;  // not SIGABRT, as from std::terminate
+    } else if (r.status == 0) {
+      EXPECT_EQ(r.out, "4\n8\n4\n2\n");
+      EXPECT_TRUE(isTimingLine(r));
+    } else {
+      ++reported;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "out of memory\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_GT(reported, 0);
+  EXPECT_EQ(runs.back().run.out, "<no output file>") << "the caps do not reach below the start";
+}
+
 }  // namespace

@@ -383,4 +383,28 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   return r;
 }
 
+std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
+                                         const std::string& outName, const std::string& input,
+                                         int64_t depth, int64_t step) {
+  const auto run = [&](int64_t kib) {
+    return runBinary(binary, inName, outName, withAddressSpace(input, kib));
+  };
+  int64_t fails = step;  // too little to start anything
+  int64_t answers = int64_t{64} << 10;
+  if (run(answers).status != 0) throw std::runtime_error(binary + " fails under a cap of 64 MiB");
+  while (answers - fails > step) {
+    const int64_t mid = fails + (answers - fails) / 2;
+    if (run(mid).status == 0) {
+      answers = mid;
+    } else {
+      fails = mid;
+    }
+  }
+  std::vector<CappedRun> runs;
+  for (int64_t kib = answers; kib > 0 && kib >= answers - depth; kib -= step) {
+    runs.push_back({kib, run(kib)});
+  }
+  return runs;
+}
+
 }  // namespace testing_support

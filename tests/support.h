@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/program.h"
 
@@ -133,5 +134,19 @@ std::string cannotRun(const Scratch& scratch);
 // the input, `out` is what the input file holds afterwards.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
+
+// A run of a program under a cap on its address space of `kib` KiB.
+struct CappedRun {
+  int64_t kib;
+  RunResult run;
+};
+
+// Runs `binary` on `input` under caps on its address space from the least under which it ends
+// with status 0 (found by halving, to within `step` KiB, below 64 MiB) down to `depth` KiB
+// less, `step` KiB apart, the highest first: through the caps at which it can barely start
+// down to those at which the system cannot start it. Only where cannotRun() allows a cap.
+std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
+                                         const std::string& outName, const std::string& input,
+                                         int64_t depth, int64_t step);
 
 }  // namespace testing_support
