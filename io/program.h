@@ -47,7 +47,7 @@ int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName
     } catch (const std::bad_alloc&) {
       reportFault(writer, err, kOutOfMemory);
     }
-  } catch (const std::bad_alloc&) {  // no room for the writer's block: nothing was written
+  } catch (const std::bad_alloc&) {  // no room for the writer's buffer: nothing was written
     reportFault(err, kOutOfMemory);
   }
   return 1;
