@@ -135,7 +135,7 @@ TEST(DroponeProgramEnds, ReportRunningOutOfMemoryUnderAnyCap) {
   const std::string holding = "gcd.in: out of memory holding ";  // dropone_exhaustive's own
   for (size_t k = 0; k < kPrograms.size(); ++k) {
     const auto runs =
-        testing_support::runUnderTightCaps(kPrograms[k], "gcd.in", "gcd.out", input, 1024, 8);
+        testing_support::runUnderTightCaps(kPrograms[k], "gcd.in", "gcd.out", input, 8, 32);
     int reported = 0;
     for (const auto& [kib, r] : runs) {
       SCOPED_TRACE(kPrograms[k] + " under ulimit -v " + std::to_string(kib));
@@ -154,7 +154,7 @@ TEST(DroponeProgramEnds, ReportRunningOutOfMemoryUnderAnyCap) {
       }
     }
     EXPECT_GT(reported, 0) << kPrograms[k];
-    EXPECT_EQ(runs.back().run.out, "<no output file>")
+    EXPECT_TRUE(testing_support::neverStarted(runs.back().run))
         << kPrograms[k] << ": the caps do not reach below the start";
   }
 }

@@ -188,7 +188,7 @@ TEST(IsoscelesProgram, ReportsRunningOutOfMemoryUnderAnyCap) {
   const std::string why = testing_support::cannotRun(testing_support::withAddressSpace(input, 1));
   if (!why.empty()) GTEST_SKIP() << why;
   const auto runs = testing_support::runUnderTightCaps(ISOSCELES_BINARY, "triangles.in",
-                                                       "triangles.out", input, 1024, 8);
+                                                       "triangles.out", input, 8, 32);
   int reported = 0;
   for (const auto& [kib, r] : runs) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
@@ -205,7 +205,8 @@ TEST(IsoscelesProgram, ReportsRunningOutOfMemoryUnderAnyCap) {
     }
   }
   EXPECT_GT(reported, 0);
-  EXPECT_EQ(runs.back().run.out, "<no output file>") << "the caps do not reach below the start";
+  EXPECT_TRUE(testing_support::neverStarted(runs.back().run))
+      << "the caps do not reach below the start";
 }
 
 }  // namespace

@@ -385,7 +385,7 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
 
 std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
                                          const std::string& outName, const std::string& input,
-                                         int64_t depth, int64_t step) {
+                                         int64_t step, int64_t margin) {
   const auto run = [&](int64_t kib) {
     return runBinary(binary, inName, outName, withAddressSpace(input, kib));
   };
@@ -401,8 +401,10 @@ std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::s
     }
   }
   std::vector<CappedRun> runs;
-  for (int64_t kib = answers; kib > 0 && kib >= answers - depth; kib -= step) {
+  int64_t last = 0;  // the least cap to run, once one has not started
+  for (int64_t kib = answers; kib > 0 && kib >= last; kib -= step) {
     runs.push_back({kib, run(kib)});
+    if (last == 0 && neverStarted(runs.back().run)) last = kib - margin;
   }
   return runs;
 }

@@ -141,12 +141,16 @@ struct CappedRun {
   RunResult run;
 };
 
-// Runs `binary` on `input` under caps on its address space from the least under which it ends
-// with status 0 (found by halving, to within `step` KiB, below 64 MiB) down to `depth` KiB
-// less, `step` KiB apart, the highest first: through the caps at which it can barely start
-// down to those at which the system cannot start it. Only where cannotRun() allows a cap.
+// A run of a program that made no output file never reached its main: the system could not
+// start it (every program creates its output before anything else).
+inline bool neverStarted(const RunResult& r) { return r.out == "<no output file>"; }
+
+// Runs `binary` on `input` under caps on its address space, `step` KiB apart and the highest
+// first, from the least under which it ends with status 0 (found by halving, below 64 MiB)
+// down through those under which it can barely start to the first under which it cannot, and
+// `margin` KiB below that. Only where cannotRun() allows a cap.
 std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
                                          const std::string& outName, const std::string& input,
-                                         int64_t depth, int64_t step);
+                                         int64_t step, int64_t margin);
 
 }  // namespace testing_support
