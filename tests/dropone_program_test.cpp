@@ -127,7 +127,7 @@ TEST(DroponeProgramEnds, MemoryForTheNumbers) {
 // cannot start, a run that started (gcd.out was created) answers, or says that it ran out of
 // memory and ends with status 1: never by a signal. Among these caps lies a band under which
 // the C++ library's pool for throwing without memory, allocated before main, is missing.
-TEST(DroponeProgramEnds, ReportRunningOutOfMemoryUnderAnyCap) {
+TEST(DroponeProgramEnds, ReportsRunningOutOfMemoryUnderAnyCap) {
   const std::string input = "3\n8 12 5\n";
   const std::string why = testing_support::cannotRun(testing_support::withAddressSpace(input, 1));
   if (!why.empty()) GTEST_SKIP() << why;
