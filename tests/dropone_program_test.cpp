@@ -139,7 +139,7 @@ TEST(DroponeProgramEnds, ReportsRunningOutOfMemoryUnderAnyCap) {
     int reported = 0;
     for (const auto& [kib, r] : runs) {
       SCOPED_TRACE(kPrograms[k] + " under ulimit -v " + std::to_string(kib));
-      if (r.out == "<no output file>") {        // refused by the loader or the kernel
+      if (testing_support::neverStarted(r)) {   // refused by the loader or the kernel
         EXPECT_NE(r.status, 128 + 6) << r.err;  // not SIGABRT, as from std::terminate
       } else if (r.status == 0) {
         EXPECT_EQ(r.out, answers[k]);

@@ -192,7 +192,7 @@ TEST(IsoscelesProgram, ReportsRunningOutOfMemoryUnderAnyCap) {
   int reported = 0;
   for (const auto& [kib, r] : runs) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
-    if (r.out == "<no output file>") {        // refused by the loader or the kernel
+    if (testing_support::neverStarted(r)) {   // refused by the loader or the kernel
       EXPECT_NE(r.status, 128 + 6) << r.err;  // not SIGABRT, as from std::terminate
     } else if (r.status == 0) {
       EXPECT_EQ(r.out, "4\n8\n4\n2\n");
