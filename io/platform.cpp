@@ -36,7 +36,7 @@ bool isSameFile(std::FILE* f, const char* name) {
 
 bool reserveSpace(std::FILE*, int64_t, int64_t) { return false; }
 void releaseReserved(std::FILE*) {}
-void ignoreFileSizeLimitSignal() {}  // Windows has no such signal
+void ignoreWriteSignals() {}  // Windows has no such signals: the write fails
 
 #else
 
@@ -47,7 +47,10 @@ bool isSameFile(std::FILE* f, const char* name) {
          a.st_ino == b.st_ino;
 }
 
-void ignoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
+void ignoreWriteSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
 
 #ifdef __linux__
 

@@ -1,7 +1,10 @@
 // What differs between operating systems, in one place: questions about the files behind
-// open streams, reserving an output file's space, and the signal of a file-size limit.
-// Everything else in the programs is standard C++20 (and the kernels of io/kernel.h). Each
-// call is one or two system calls; the streams must be open.
+// open streams, reserving an output file's space, and the signals a failed write raises.
+// Everything else in the programs is standard C++20 but for the vector code of one processor
+// family, each with a portable form beside it: the reading kernels of io/kernel.h and the
+// processor queries that choose them, and the vector forms in io/writer.cpp,
+// isosceles/counter.cpp and dropone/multiples.cpp. Each call is one or two system calls; the
+// streams must be open.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,9 @@ bool reserveSpace(std::FILE* f, int64_t offset, int64_t length);
 // Frees the space reserved beyond the end of f's file; its size and bytes stay as they are.
 void releaseReserved(std::FILE* f);
 
-// Makes a write past the process's file-size limit fail (EFBIG) instead of ending the
-// process (SIGXFSZ), so that it is reported as every failed write is.
-void ignoreFileSizeLimitSignal();
+// Makes a write past the process's file-size limit (SIGXFSZ) or into a pipe that no process
+// reads (SIGPIPE) fail, with EFBIG or EPIPE, instead of ending the process without a word, so
+// that it is reported as every failed write is.
+void ignoreWriteSignals();
 
 }  // namespace io::platform

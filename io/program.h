@@ -19,6 +19,8 @@ using Core = int (*)(std::FILE* in, std::FILE* out, std::FILE* err);
 // Rebinds stdin to inName, then stdout to outName (created empty before anything is read),
 // runs core on them and closes stdout. Open and close failures are reported on stderr; an
 // outName that leads to the input file itself is refused before either file is touched.
+// Memory that runs out is reported as guard reports it, with status 1, even where the C++
+// library has none left to throw bad_alloc with.
 int runProgram(const char* inName, const char* inMode, const char* outName, const char* outMode,
                Core core);
 
@@ -45,7 +47,7 @@ int guard(std::FILE* in, const char* inName, std::FILE* out, const char* outName
     } catch (const std::bad_alloc&) {
       reportFault(writer, err, kOutOfMemory);
     }
-  } catch (const std::bad_alloc&) {  // no room for the writer's block: nothing was written
+  } catch (const std::bad_alloc&) {  // no room for the writer's buffer: nothing was written
     reportFault(err, kOutOfMemory);
   }
   return 1;

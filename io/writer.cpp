@@ -348,10 +348,10 @@ struct Writer::Formatter {
   }
 };
 
-Writer::Writer(std::FILE* file, std::string name, size_t blockSize, Reserve reserve)
+Writer::Writer(std::FILE* file, std::string name, size_t bufferSize, Reserve reserve)
     : file_(file),
       name_(std::move(name)),
-      buf_(std::max(blockSize, static_cast<size_t>(kLineRoom))),
+      buf_(std::max(bufferSize, static_cast<size_t>(kLineRoom))),
       reserve_(reserve) {
   cur_ = buf_.data();
   end_ = cur_ + buf_.size();
@@ -389,16 +389,16 @@ void Writer::failWrite(int err) {
 }
 
 void Writer::drain() {
-  // Only here, not for the last block: output that fits one block needs no reserving.
+  // Only here, not for the last buffer: output that fits one buffer needs no reserving.
   if (reserving_ && handed_ + (cur_ - buf_.data()) > reserved_) {
     if (start_ < 0) start_ = static_cast<int64_t>(std::ftell(file_));
     reserving_ = start_ >= 0 && reserve_(file_, start_ + reserved_, kReserveAhead);
     if (reserving_) reserved_ += kReserveAhead;
   }
-  writeBlock();
+  writeBuffer();
 }
 
-void Writer::writeBlock() {
+void Writer::writeBuffer() {
   if (failed_) {
     cur_ = buf_.data();
     throw OutputError(name_ + ": output was lost after an earlier failure");
@@ -413,7 +413,7 @@ void Writer::writeBlock() {
 }
 
 void Writer::flush() {
-  writeBlock();
+  writeBuffer();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) failWrite(errno != 0 ? errno : EIO);
 }

@@ -1,7 +1,7 @@
-// Block writer over an open FILE*: formats integers into one block and hands whole blocks to
-// stdio (so a text-mode stream keeps its line ends); a few ns a line, lines of close values four
+// Buffered writer over an open FILE*: formats integers into one buffer and hands it to stdio
+// whole (so a text-mode stream keeps its line ends); a few ns a line, lines of close values four
 // at a time. A failed write throws OutputError, and nothing more is written. Output beyond one
-// block has its file's space reserved ahead, kReserveAhead at a time; what is left is freed.
+// buffer has its file's space reserved ahead, kReserveAhead at a time; what is left is freed.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,9 @@ class OutputError : public Fault {
 
 class Writer {
  public:
-  static constexpr size_t kDefaultBlock = size_t{1} << 18;
-  // Room a line needs in the block: a sign, 19 digits, the line end, and the slack of the
-  // 8- and 16-byte stores that write it. Also the least block.
+  static constexpr size_t kDefaultBuffer = size_t{1} << 18;
+  // Room a line needs in the buffer: a sign, 19 digits, the line end, and the slack of the
+  // 8- and 16-byte stores that write it. Also the least buffer.
   static constexpr ptrdiff_t kLineRoom = 1 + 19 + 1 + 8;
 
   // Space reserved ahead of the writes, at a time: few calls, and at most this much reserved
@@ -35,7 +35,7 @@ class Writer {
   // How the space is reserved (platform::reserveSpace's contract); another only in tests.
   using Reserve = bool (*)(std::FILE* f, int64_t offset, int64_t length);
 
-  Writer(std::FILE* file, std::string name, size_t blockSize = kDefaultBlock,
+  Writer(std::FILE* file, std::string name, size_t bufferSize = kDefaultBuffer,
          Reserve reserve = platform::reserveSpace);
   ~Writer();
   Writer(const Writer&) = delete;
@@ -70,8 +70,8 @@ class Writer {
   };
   struct Formatter;  // formats lines (io/writer.cpp)
 
-  void drain();       // the block is full: hands it to the file; throws OutputError on failure
-  void writeBlock();  // writes the block to the file; throws OutputError on failure
+  void drain();        // the buffer is full: hands it to the file; throws OutputError on failure
+  void writeBuffer();  // writes the buffer to the file; throws OutputError on failure
   [[noreturn]] void failWrite(int err);
 
   std::FILE* file_;

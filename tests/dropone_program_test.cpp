@@ -123,6 +123,42 @@ TEST(DroponeProgramEnds, MemoryForTheNumbers) {
   EXPECT_EQ(nl.out, "1 1\n");
 }
 
+// Under every cap on memory from the least a program answers in down to one under which it
+// cannot start, a run that started (gcd.out was created) answers, or says that it ran out of
+// memory and ends with status 1: never by a signal. Among these caps lies a band under which
+// the C++ library's pool for throwing without memory, allocated before main, is missing.
+TEST(DroponeProgramEnds, ReportsRunningOutOfMemoryUnderAnyCap) {
+  const std::string input = "3\n8 12 5\n";
+  const std::string why = testing_support::cannotRun(testing_support::withAddressSpace(input, 1));
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string answers[] = {"3 4\n", "3 4\n", "1 1\n"};
+  const std::string holding = "gcd.in: out of memory holding ";  // dropone_exhaustive's own
+  for (size_t k = 0; k < kPrograms.size(); ++k) {
+    const auto runs =
+        testing_support::runUnderTightCaps(kPrograms[k], "gcd.in", "gcd.out", input, 8, 32);
+    int reported = 0;
+    for (const auto& [kib, r] : runs) {
+      SCOPED_TRACE(kPrograms[k] + " under ulimit -v " + std::to_string(kib));
+      if (testing_support::neverStarted(r)) {   // refused by the loader or the kernel
+        EXPECT_NE(r.status, 128 + 6) << r.err;  // not SIGABRT, as from std::terminate
+      } else if (r.status == 0) {
+        EXPECT_EQ(r.out, answers[k]);
+        EXPECT_EQ(r.err, "");
+      } else {
+        ++reported;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err == "out of memory\n" || (k == 0 && r.err.rfind(holding, 0) == 0 &&
+                                                   r.err.find('\n') == r.err.size() - 1))
+            << r.err;
+        EXPECT_EQ(r.out, "");
+      }
+    }
+    EXPECT_GT(reported, 0) << kPrograms[k];
+    EXPECT_TRUE(testing_support::neverStarted(runs.back().run))
+        << kPrograms[k] << ": the caps do not reach below the start";
+  }
+}
+
 // "gcd.in" as a named pipe that another thread writes, read once, in order, to its end. Under
 // a capped address space (where it can be capped) the numbers could not be held.
 TEST(DroponeProgramEnds, ReadsANamedPipe) {

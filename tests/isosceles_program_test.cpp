@@ -62,13 +62,16 @@ TEST(IsoscelesProgram, ReportsBadInputAndKeepsEarlierAnswers) {
   }
 }
 
-// The timing line is part of the output: losing it is a failed run, though nothing can say so.
+// The timing line is part of the output: losing it is a failed run, though nothing can say so;
+// a pipe that no process reads fails it as a full disk does, not by a signal.
 TEST(IsoscelesProgram, FailsWhenTheTimingLineCannotBeWritten) {
-  const Scratch s = testing_support::errorToFullDisk("6 1 BBBBBB 1");
-  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
-  const RunResult r = runProgram(s);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, testing_support::asText("4\n"));
+  for (const Scratch& s : {testing_support::errorToFullDisk("6 1 BBBBBB 1"),
+                           testing_support::errorToGonePipe("6 1 BBBBBB 1")}) {
+    if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
+    const RunResult r = runProgram(s);
+    EXPECT_EQ(r.status, 1) << (s.errorToGonePipe ? "pipe" : "full disk");
+    EXPECT_EQ(r.out, testing_support::asText("4\n"));
+  }
 }
 
 // What io::runProgram does with the two files is the same for every program, whose main
@@ -130,25 +133,42 @@ TEST(IsoscelesProgram, RefusesAnOutputThatIsTheInput) {
   }
 }
 
-// The stream behind a full disk, as the program gets it (how a fault and a failed write are
-// reported together is tested in-process, tests/program_test.cpp).
-TEST(IsoscelesProgram, ReportsAFullDisk) {
-  const Scratch s = testing_support::outputToFullDisk("6 2 BBBBBB 1 1");
-  if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
-  const RunResult r = runProgram(s);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "triangles.out: cannot write: No space left on device\n");
+// 2 bytes an answer, q of them.
+std::string flips(int q) {
+  std::string input = "6 " + std::to_string(q) + " BBBBBB";
+  for (int k = 0; k < q; ++k) input += " 1";
+  return input;
+}
+
+// The streams behind a full disk and behind a pipe whose reader has gone (with more answers
+// than the pipe holds), as the program gets them: a failed write, reported, never a signal that
+// ends the program without a word. (How a fault and a failed write are reported together is
+// tested in-process, tests/program_test.cpp.)
+TEST(IsoscelesProgram, ReportsAFailedWriteOfTheOutput) {
+  const struct {
+    Scratch scratch;
+    std::string message;
+  } cases[] = {
+      {testing_support::outputToFullDisk("6 2 BBBBBB 1 1"),
+       "triangles.out: cannot write: No space left on device\n"},
+      {testing_support::outputToGonePipe(flips(200000)),
+       "triangles.out: cannot write: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = testing_support::cannotRun(c.scratch);
+    if (!why.empty()) GTEST_SKIP() << why;
+    const RunResult r = runProgram(c.scratch);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
 }
 
 // A write past the limit on file sizes fails as a full disk does, not by a signal that ends
 // the program without a word; the answers up to the limit stay.
 TEST(IsoscelesProgram, ReportsAFileSizeLimit) {
-  std::string input = "6 10000 BBBBBB";
+  const std::string input = flips(10000);
   std::string answers;
-  for (int k = 0; k < 10000; ++k) {
-    input += " 1";
-    answers += k % 2 == 0 ? "4\n" : "8\n";
-  }
+  for (int k = 0; k < 10000; ++k) answers += k % 2 == 0 ? "4\n" : "8\n";
   const Scratch s = testing_support::withFileSizeLimit(input, 1);  // 512 bytes
   if (const std::string why = testing_support::cannotRun(s); !why.empty()) GTEST_SKIP() << why;
   const RunResult r = runProgram(s);
@@ -156,6 +176,37 @@ TEST(IsoscelesProgram, ReportsAFileSizeLimit) {
   EXPECT_EQ(r.err, "triangles.out: cannot write: File too large\n");
   EXPECT_LE(r.out.size(), size_t{512});
   EXPECT_EQ(r.out, answers.substr(0, r.out.size()));
+}
+
+// Under every cap on memory from the least the program answers in down to one under which
+// it cannot start, a run that started (its output file was created) answers, or says that it
+// ran out of memory and ends with status 1: never by a signal. Among these caps lies a band
+// under which the C++ library's pool for throwing without memory, allocated before main, is
+// missing.
+TEST(IsoscelesProgram, ReportsRunningOutOfMemoryUnderAnyCap) {
+  const std::string input = "6 4\nBBBBBB\n1 1 4 2\n";
+  const std::string why = testing_support::cannotRun(testing_support::withAddressSpace(input, 1));
+  if (!why.empty()) GTEST_SKIP() << why;
+  const auto runs = testing_support::runUnderTightCaps(ISOSCELES_BINARY, "triangles.in",
+                                                       "triangles.out", input, 8, 32);
+  int reported = 0;
+  for (const auto& [kib, r] : runs) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    if (testing_support::neverStarted(r)) {   // refused by the loader or the kernel
+      EXPECT_NE(r.status, 128 + 6) << r.err;  // not SIGABRT, as from std::terminate
+    } else if (r.status == 0) {
+      EXPECT_EQ(r.out, "4\n8\n4\n2\n");
+      EXPECT_TRUE(isTimingLine(r));
+    } else {
+      ++reported;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "out of memory\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_GT(reported, 0);
+  EXPECT_TRUE(testing_support::neverStarted(runs.back().run))
+      << "the caps do not reach below the start";
 }
 
 }  // namespace

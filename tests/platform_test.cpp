@@ -48,7 +48,7 @@ TEST(Platform, TellsTheFileBehindAStreamWhateverItsName) {
   EXPECT_FALSE(io::platform::isSameFile(f.get(), (folder.dir / "missing").string().c_str()));
 }
 
-// Output that outgrows the writer's block has its space reserved ahead; whatever way the
+// Output that outgrows the writer's buffer has its space reserved ahead; whatever way the
 // writer goes (flushed, or dropped after a fault), nothing stays reserved past the file's end,
 // and the bytes are the ones written.
 TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
@@ -75,10 +75,10 @@ TEST(Platform, FreesTheOutputSpaceItReservedAhead) {
     }
     std::fflush(f.get());
     const auto [size, blocks] = allocated(path);
-    // Room for the last block and the file system's own (an extent tree of a few blocks on a
+    // Room for the last buffer and the file system's own (an extent tree of a few blocks on a
     // busy disk), far below a reserve step.
     EXPECT_LE(blocks, size + 64 * 1024) << (flushed ? "flushed" : "dropped");
-    if (!flushed) continue;  // what was left in its block is lost with it
+    if (!flushed) continue;  // what was left in its buffer is lost with it
     f.reset();
     EXPECT_EQ(allocated(path).first, lines * 13);
     const std::string text = testing_support::readFile(path);

@@ -17,7 +17,7 @@
 #include "tests/support.h"
 
 // Allocations of exactly failSize bytes fail while it is not 0: in guard only the reader's
-// and the writer's blocks have their sizes.
+// block and the writer's buffer have their sizes.
 namespace {
 size_t failSize = 0;
 }  // namespace
@@ -42,7 +42,7 @@ int guarded(std::FILE* in, std::FILE* out, std::FILE* err, Work&& work) {
 }
 
 // Cores that write a few answers, then meet a fault; that write more answers than the writer's
-// block holds, then meet one; and that write a few and end well.
+// buffer holds, then meet one; and that write a few and end well.
 int faultAfterAnswers(std::FILE* in, std::FILE* out, std::FILE* err) {
   return guarded(in, out, err, [](io::Reader&, io::Writer& w) {
     w.putLine(4);
@@ -51,9 +51,9 @@ int faultAfterAnswers(std::FILE* in, std::FILE* out, std::FILE* err) {
   });
 }
 
-int faultAfterABlockOfAnswers(std::FILE* in, std::FILE* out, std::FILE* err) {
+int faultAfterABufferOfAnswers(std::FILE* in, std::FILE* out, std::FILE* err) {
   return guarded(in, out, err, [](io::Reader&, io::Writer& w) {
-    const std::vector<int64_t> lines(io::Writer::kDefaultBlock, 7);  // 2 bytes each
+    const std::vector<int64_t> lines(io::Writer::kDefaultBuffer, 7);  // 2 bytes each
     w.putLines(lines.data(), lines.size());
     throw io::InputError(kFault);
   });
@@ -80,10 +80,10 @@ TEST(Guard, ReportsAFaultAndThenTheAnswersItCouldNotWrite) {
   EXPECT_TRUE(isWriteFailure(r.err.substr(first.size())));
 }
 
-// A write that fails is reported once, whether the work meets it (the block filled) or the
+// A write that fails is reported once, whether the work meets it (the buffer filled) or the
 // last flush does; no later write is tried, so no second message comes.
 TEST(Guard, ReportsAFailedWriteOnce) {
-  for (const io::Core core : {faultAfterABlockOfAnswers, answersOnly}) {
+  for (const io::Core core : {faultAfterABufferOfAnswers, answersOnly}) {
     const RunResult r = testing_support::runCoreFailingOutput(core, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(isWriteFailure(r.err));
@@ -106,24 +106,24 @@ TEST(Guard, ReportsRunningOutOfMemory) {
   EXPECT_EQ(r.err, "out of memory\n");
 }
 
-// No room for the reader's or the writer's block, before any work: the same line and status,
+// No room for the reader's block or the writer's buffer, before any work: the same line and status,
 // and nothing written.
-size_t blockToFail = 0;
+size_t sizeToFail = 0;
 
 int answersWithoutRoom(std::FILE* in, std::FILE* out, std::FILE* err) {
-  failSize = blockToFail;
+  failSize = sizeToFail;
   const int status = answersOnly(in, out, err);
   failSize = 0;
   return status;
 }
 
-TEST(Guard, ReportsNoRoomForItsBlocks) {
-  for (const size_t block : {io::Reader::kDefaultBlock, io::Writer::kDefaultBlock}) {
-    blockToFail = block;
+TEST(Guard, ReportsNoRoomForTheReaderOrTheWriter) {
+  for (const size_t size : {io::Reader::kDefaultBlock, io::Writer::kDefaultBuffer}) {
+    sizeToFail = size;
     const RunResult r = testing_support::runCore(answersWithoutRoom, "");
-    EXPECT_EQ(r.status, 1) << block;
-    EXPECT_EQ(r.out, "") << block;
-    EXPECT_EQ(r.err, "out of memory\n") << block;
+    EXPECT_EQ(r.status, 1) << size;
+    EXPECT_EQ(r.out, "") << size;
+    EXPECT_EQ(r.err, "out of memory\n") << size;
   }
 }
 

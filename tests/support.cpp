@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,10 +49,12 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // The shell line that runs `binary` in `dir` with no standard input or output and the
-// error stream into stderr.txt there (or /dev/full).
+// error stream into stderr.txt there (or /dev/full, or a pipe that no process reads: the
+// shell opens the named pipe stderr.pipe there both ways, which never waits, opens it again
+// to write and closes the first, so that the pipe is left with no reader).
 std::string commandLine(const fs::path& dir, const fs::path& binary, const Scratch& scratch) {
 #ifdef _WIN32
-  (void)scratch;  // cannotRun() rules out /dev/full and the caps
+  (void)scratch;  // cannotRun() rules out /dev/full, the pipes and the caps
   return "cd /d \"" + dir.string() + "\" && \"" + binary.string() + "\" <NUL >NUL 2>stderr.txt";
 #else
   std::string cap = scratch.addressSpaceKiB > 0
@@ -59,8 +62,13 @@ std::string commandLine(const fs::path& dir, const fs::path& binary, const Scrat
                         : "";
   if (scratch.fileSizeBlocks > 0)
     cap += "ulimit -f " + std::to_string(scratch.fileSizeBlocks) + " && ";
+  std::string error = scratch.errorToDevFull ? "2>/dev/full" : "2>stderr.txt";
+  if (scratch.errorToGonePipe) {
+    cap += "exec 3<>stderr.pipe 4>stderr.pipe 3<&- && ";
+    error = "2>&4";
+  }
   return "cd '" + dir.string() + "' && " + cap + kEmulator + " '" + binary.string() +
-         "' </dev/null >/dev/null 2>" + (scratch.errorToDevFull ? "/dev/full" : "stderr.txt");
+         "' </dev/null >/dev/null " + error;
 #endif
 }
 
@@ -257,10 +265,18 @@ std::string cannotRun(const Scratch& scratch) {
            "in-process)";
   }
   if (scratch.errorToDevFull) return "Windows has no /dev/full to make the error stream fail";
-  if (scratch.inputIsPipe) return "named pipes are made with mkfifo, which is POSIX only";
+  if (scratch.inputIsPipe || scratch.outputToGonePipe || scratch.errorToGonePipe) {
+    return "named pipes are made with mkfifo, which is POSIX only";
+  }
   if (scratch.addressSpaceKiB > 0) return "Windows has no ulimit to cap a program's memory";
   if (scratch.fileSizeBlocks > 0) return "Windows has no ulimit to cap the size of a file";
 #else
+#ifndef __linux__
+  if (scratch.errorToGonePipe) {
+    return "only Linux opens a named pipe for reading and writing at once, which makes a pipe "
+           "that no process reads";
+  }
+#endif
   if (scratch.addressSpaceKiB > 0 && kEmulator[0] != '\0') {
     return std::string("the address-space cap would bind the emulator (") + kEmulator +
            "), not the program";
@@ -289,8 +305,13 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
   const fs::path pipe = dir / inName;
   if (scratch.inputIsPipe) {
     if (mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + pipe.string());
-    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading must not end the test
     pipeWriter = std::thread([&pipe, &scratch] {
+      // A program that stops reading must not end the test: the writes of this thread alone
+      // fail with EPIPE. (Ignoring the signal instead would pass on to the programs started.)
+      sigset_t broken;
+      sigemptyset(&broken);
+      sigaddset(&broken, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &broken, nullptr);
       const int fd = open(pipe.c_str(), O_WRONLY);
       if (fd < 0) return;
       const std::string& in = scratch.input;
@@ -302,6 +323,21 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
       close(fd);
     });
   }
+  std::thread pipeReader;
+  const fs::path outPipe = dir / outName;
+  if (scratch.outputToGonePipe) {
+    if (mkfifo(outPipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + outPipe.string());
+    pipeReader = std::thread([&outPipe] {
+      const int fd = open(outPipe.c_str(), O_RDONLY);  // waits for the program's open
+      if (fd >= 0) close(fd);
+    });
+  }
+  if (scratch.errorToGonePipe && mkfifo((dir / "stderr.pipe").c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo " + (dir / "stderr.pipe").string());
+  }
+  // The program meets a pipe with no reader as a user's shell starts it, with SIGPIPE's
+  // default action, whatever this process does with the signal.
+  std::signal(SIGPIPE, SIG_DFL);
 #endif
   if (scratch.outputToDevFull) fs::create_symlink("/dev/full", dir / outName);
   if (scratch.outputIsFolder) fs::create_directory(dir / outName);
@@ -327,16 +363,50 @@ RunResult runBinary(const std::string& binary, const std::string& inName,
     if (unblock >= 0) close(unblock);
     pipeWriter.join();
   }
+  if (pipeReader.joinable()) {
+    // Should the program not have opened its output, this open lets the reader's open return.
+    const int unblock = open(outPipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    pipeReader.join();
+  }
 #endif
   RunResult r{exitStatus(raw), "", "", took.count()};
   if (scratch.outputToInput != Link::none) {
     r.out = readFile((dir / inName).string());
-  } else if (!scratch.outputToDevFull && !scratch.outputIsFolder) {
+  } else if (!scratch.outputToDevFull && !scratch.outputIsFolder && !scratch.outputToGonePipe) {
     r.out = fs::exists(dir / outName) ? readFile((dir / outName).string()) : "<no output file>";
   }
-  if (!scratch.errorToDevFull) r.err = readFile((dir / "stderr.txt").string());
+  if (!scratch.errorToDevFull && !scratch.errorToGonePipe) {
+    r.err = readFile((dir / "stderr.txt").string());
+  }
   fs::remove_all(dir);
   return r;
+}
+
+std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
+                                         const std::string& outName, const std::string& input,
+                                         int64_t step, int64_t margin) {
+  const auto run = [&](int64_t kib) {
+    return runBinary(binary, inName, outName, withAddressSpace(input, kib));
+  };
+  int64_t fails = step;  // too little to start anything
+  int64_t answers = int64_t{64} << 10;
+  if (run(answers).status != 0) throw std::runtime_error(binary + " fails under a cap of 64 MiB");
+  while (answers - fails > step) {
+    const int64_t mid = fails + (answers - fails) / 2;
+    if (run(mid).status == 0) {
+      answers = mid;
+    } else {
+      fails = mid;
+    }
+  }
+  std::vector<CappedRun> runs;
+  int64_t last = 0;  // the least cap to run, once one has not started
+  for (int64_t kib = answers; kib > 0 && kib >= last; kib -= step) {
+    runs.push_back({kib, run(kib)});
+    if (last == 0 && neverStarted(runs.back().run)) last = kib - margin;
+  }
+  return runs;
 }
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/program.h"
 
@@ -86,10 +87,15 @@ struct Scratch {
   bool outputIsFolder = false;      // the output name is a folder
   Link outputToInput = Link::none;  // the output name is a link to the input file
   bool errorToDevFull = false;      // the error stream goes to /dev/full
+  bool errorToGonePipe = false;     // the error stream is a pipe that no process reads
   int64_t addressSpaceKiB = 0;      // caps the program's address space (ulimit -v); 0: no cap
   int64_t fileSizeBlocks = 0;       // caps the files it writes, in 512-byte blocks (ulimit -f)
   uintmax_t inputSize = 0;          // pads the input with NUL bytes to this size (sparse)
   bool inputIsPipe = false;         // the input is a named pipe that a thread writes
+  // The output is a named pipe whose reader opens it and leaves without reading: a write
+  // fails once the pipe's buffer (64 KiB on Linux) is full, so only an output beyond it is
+  // sure to meet the fault. `out` is then empty.
+  bool outputToGonePipe = false;
 };
 
 inline Scratch noInputFile() { return {.input = "", .inputMissing = true}; }
@@ -105,6 +111,12 @@ inline Scratch outputLinkedToInput(std::string input, Link link) {
 }
 inline Scratch errorToFullDisk(std::string input) {
   return {.input = std::move(input), .errorToDevFull = true};
+}
+inline Scratch outputToGonePipe(std::string input) {
+  return {.input = std::move(input), .outputToGonePipe = true};
+}
+inline Scratch errorToGonePipe(std::string input) {
+  return {.input = std::move(input), .errorToGonePipe = true};
 }
 inline Scratch withAddressSpace(std::string input, int64_t kib) {
   return {.input = std::move(input), .addressSpaceKiB = kib};
@@ -122,5 +134,23 @@ std::string cannotRun(const Scratch& scratch);
 // the input, `out` is what the input file holds afterwards.
 RunResult runBinary(const std::string& binary, const std::string& inName,
                     const std::string& outName, const Scratch& scratch);
+
+// A run of a program under a cap on its address space of `kib` KiB.
+struct CappedRun {
+  int64_t kib;
+  RunResult run;
+};
+
+// A run of a program that made no output file never reached its main: the system could not
+// start it (every program creates its output before anything else).
+inline bool neverStarted(const RunResult& r) { return r.out == "<no output file>"; }
+
+// Runs `binary` on `input` under caps on its address space, `step` KiB apart and the highest
+// first, from the least under which it ends with status 0 (found by halving, below 64 MiB)
+// down through those under which it can barely start to the first under which it cannot, and
+// `margin` KiB below that. Only where cannotRun() allows a cap.
+std::vector<CappedRun> runUnderTightCaps(const std::string& binary, const std::string& inName,
+                                         const std::string& outName, const std::string& input,
+                                         int64_t step, int64_t margin);
 
 }  // namespace testing_support

@@ -16,11 +16,11 @@
 
 namespace {
 
-// Everything `write` puts through a writer of the given block size, as the file received it.
+// Everything `write` puts through a writer of the given buffer size, as the file received it.
 template <class Write>
-std::string written(size_t block, Write&& write) {
+std::string written(size_t buffer, Write&& write) {
   std::FILE* f = testing_support::tempFile();
-  io::Writer out(f, "out.txt", block);
+  io::Writer out(f, "out.txt", buffer);
   write(out);
   out.flush();
   std::string bytes = testing_support::readAll(f);
@@ -70,15 +70,16 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
   const std::vector<int64_t> values = awkwardValues();
   std::string expected;
   for (int64_t x : values) expected += std::to_string(x) + "\n";
-  // Small blocks put numbers against every block edge.
-  for (size_t block : {size_t{1}, size_t{29}, size_t{31}, size_t{100}, io::Writer::kDefaultBlock}) {
-    EXPECT_EQ(written(block,
+  // Small buffers put numbers against every buffer edge.
+  for (size_t buffer :
+       {size_t{1}, size_t{29}, size_t{31}, size_t{100}, io::Writer::kDefaultBuffer}) {
+    EXPECT_EQ(written(buffer,
                       [&](io::Writer& out) {
                         for (int64_t x : values) out.putLine(x);
                       }),
               expected)
-        << "block " << block;
-    EXPECT_EQ(written(block,
+        << "buffer " << buffer;
+    EXPECT_EQ(written(buffer,
                       [&](io::Writer& out) {
                         for (int64_t x : values) {
                           out.putInt64(x);
@@ -86,7 +87,7 @@ TEST(Writer, FormatsEveryWidthAsPrintfDoes) {
                         }
                       }),
               expected)
-        << "block " << block;
+        << "buffer " << buffer;
   }
 }
 
@@ -113,7 +114,7 @@ TEST(Writer, PrintsWalksOfCloseValues) {
 }
 
 // Lines given in batches of every length, mixed with other calls, come out as one by one: a
-// batch's room is counted once per block, and the kept high digits pass from batch to batch.
+// batch's room is counted once per buffer, and the kept high digits pass from batch to batch.
 TEST(Writer, LinesInBatchesAreTheLinesOneByOne) {
   std::mt19937_64 rng(5);
   std::vector<int64_t> values = awkwardValues();
@@ -126,9 +127,9 @@ TEST(Writer, LinesInBatchesAreTheLinesOneByOne) {
     for (size_t i = k; i < k + batches.back(); ++i) expected += std::to_string(values[i]) + "\n";
     expected += "-\n";
   }
-  for (const size_t block : {size_t{64}, size_t{4096}, io::Writer::kDefaultBlock}) {
-    SCOPED_TRACE(block);
-    const std::string got = written(block, [&](io::Writer& out) {
+  for (const size_t buffer : {size_t{64}, size_t{4096}, io::Writer::kDefaultBuffer}) {
+    SCOPED_TRACE(buffer);
+    const std::string got = written(buffer, [&](io::Writer& out) {
       size_t k = 0;
       for (const size_t batch : batches) {
         out.putLines(values.data() + k, batch);
@@ -152,8 +153,8 @@ std::string lines(const std::vector<int64_t>& values) {
 }
 
 // values through putLines in batches of `batch` lines.
-std::string inBatches(size_t block, const std::vector<int64_t>& values, size_t batch) {
-  return written(block, [&](io::Writer& out) {
+std::string inBatches(size_t buffer, const std::vector<int64_t>& values, size_t batch) {
+  return written(buffer, [&](io::Writer& out) {
     for (size_t k = 0; k < values.size(); k += batch) {
       out.putLines(values.data() + k, std::min(batch, values.size() - k));
     }
@@ -164,8 +165,8 @@ std::string inBatches(size_t block, const std::vector<int64_t>& values, size_t b
 // eight (10^8, 10^16, a digit more, the kept digits changing within four lines), signs, the
 // ends of int64 and short numbers. Each sequence comes after 4..7 lines of its first value,
 // so that the digits kept are its own and every value takes every place among four
-// converted together; in batches of 1, 2, 3, 5 and all at once; into blocks from the least
-// up, so that a block fills in the middle of four.
+// converted together; in batches of 1, 2, 3, 5 and all at once; into buffers from the least
+// up, so that a buffer fills in the middle of four.
 TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -213,11 +214,11 @@ TEST(Writer, CrossesTheEdgesOfTheKeptDigits) {
       std::vector<int64_t> values(lead, c.values.front());
       values.insert(values.end(), c.values.begin(), c.values.end());
       const std::string expected = lines(values);
-      for (const size_t block :
-           {least, least + 1, least + 13, size_t{64}, size_t{200}, io::Writer::kDefaultBlock}) {
+      for (const size_t buffer :
+           {least, least + 1, least + 13, size_t{64}, size_t{200}, io::Writer::kDefaultBuffer}) {
         for (const size_t batch : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, values.size()}) {
-          ASSERT_EQ(inBatches(block, values, batch), expected)
-              << c.name << ", " << lead << " before, block " << block << ", batch " << batch;
+          ASSERT_EQ(inBatches(buffer, values, batch), expected)
+              << c.name << ", " << lead << " before, buffer " << buffer << ", batch " << batch;
         }
       }
     }
@@ -255,12 +256,12 @@ TEST(Writer, FormatsEveryMixOfRangesInFour) {
   }
   const std::string expected = lines(values);
   for (size_t batch = 1; batch <= 5; ++batch) {
-    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBlock, values, batch), expected), "")
+    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBuffer, values, batch), expected), "")
         << "batch " << batch;
   }
   EXPECT_EQ(firstDifference(inBatches(io::Writer::kLineRoom + 7, values, values.size()), expected),
             "")
-      << "all at once into the least blocks";
+      << "all at once into the least buffers";
 }
 
 // Every value of each group of four digits among the last eight, in each of the four places
@@ -275,13 +276,13 @@ TEST(Writer, ConvertsEveryGroupOfFourDigitsInEveryPlace) {
         values.push_back(high < 0 ? high * 100000000 - low : high * 100000000 + low);
       }
     }
-    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBlock, values, 4096), lines(values)),
+    EXPECT_EQ(firstDifference(inBatches(io::Writer::kDefaultBuffer, values, 4096), lines(values)),
               "")
         << "above the last eight " << high;
   }
 }
 
-// Random walks of every width, step and sign, in random batches into random blocks: the
+// Random walks of every width, step and sign, in random batches into random buffers: the
 // digits kept from one batch serve the next.
 TEST(Writer, PrintsRandomWalksInRandomBatches) {
   std::mt19937_64 rng(13);
@@ -305,19 +306,20 @@ TEST(Writer, PrintsRandomWalksInRandomBatches) {
         values.push_back(v);
       }
     }
-    const size_t block = io::Writer::kLineRoom + rng() % 3000;
+    const size_t buffer = io::Writer::kLineRoom + rng() % 3000;
     std::vector<size_t> batches;
     for (size_t k = 0; k < values.size(); k += batches.back()) {
       batches.push_back(std::min(values.size() - k, static_cast<size_t>(rng() % 700) + 1));
     }
-    const std::string got = written(block, [&](io::Writer& out) {
+    const std::string got = written(buffer, [&](io::Writer& out) {
       size_t k = 0;
       for (size_t b = 0; b < batches.size(); ++b) {
         out.putLines(values.data() + k, batches[b]);
         k += batches[b];
       }
     });
-    ASSERT_EQ(firstDifference(got, lines(values)), "") << "trial " << trial << ", block " << block;
+    ASSERT_EQ(firstDifference(got, lines(values)), "")
+        << "trial " << trial << ", buffer " << buffer;
   }
 }
 
@@ -374,7 +376,7 @@ TEST(Writer, WritesEverythingWhenSpaceCannotBeReserved) {
     std::FILE* f = testing_support::tempFile();
     ASSERT_NE(f, nullptr);
     {
-      io::Writer out(f, "out.txt", io::Writer::kDefaultBlock, FakeReserve::reserve);
+      io::Writer out(f, "out.txt", io::Writer::kDefaultBuffer, FakeReserve::reserve);
       for (size_t k = 0; k < values.size(); k += 4096) {
         out.putLines(values.data() + k, std::min(size_t{4096}, values.size() - k));
       }
