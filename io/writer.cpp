@@ -7,7 +7,7 @@
 #include <cstring>
 
 // SSE2 is part of every x86-64 processor: code for it needs no run-time check.
-#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
+#if defined(__SSE2__) && defined(__x86_64__)
 #define IO_HAS_SSE2 1
 #include <emmintrin.h>
 #endif
