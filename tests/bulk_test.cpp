@@ -1,4 +1,4 @@
-// Every reading kernel that this processor runs must take the tokens that a plain reference
+// Every reading kernel that this processor runs must take the tokens that a simple reference
 // reader takes from the same bytes (the contract read a byte at a time, here in the test) and
 // stop before the same one. Each is driven as the reader drives it: bulk reads of random
 // length, and after one that takes nothing the next token read by the general path. The
@@ -71,8 +71,8 @@ const Kernel kReference{"reference", [] { return true; }, referenceRead};
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
-// Bulk reads ask for 1..70 values, and one in four for up to kMaxRun: as many as a kernel may
-// gather before it converts them, and more.
+// Bulk reads ask for 1..70 values, and one in four for up to kMaxRun: as many as a chunk's
+// slots hold before they are converted (io::bulk::kChunk), and more.
 constexpr size_t kShortRun = 70;
 constexpr size_t kMaxRun = 600;
 
