@@ -3,8 +3,8 @@
 // on both sides. Every kernel takes exactly the tokens that the portable kernel takes, stops
 // before the same one and leaves the cursor where it does: the first token that is anything
 // else, or whose following byte is not in the block. O(1) per token; the caller keeps the
-// cursor at a token boundary and room for `max` values (asserted in debug builds, with lo
-// and hi).
+// cursor at a token boundary and room for `max` values (the boundary and lo..hi asserted in
+// debug builds).
 //
 // The words of the kernels, each in one meaning:
 //   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what a kernel takes

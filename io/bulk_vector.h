@@ -125,14 +125,14 @@ struct Scan {
 //
 // A number is too long when its slot has a digit in its first six bytes. The slots filled
 // past the count are merged into that check too, which can only refuse a window: always
-// safe, as the windows before it are taken and the portable kernel reads on from there.
-// They hold bytes after the last number end taken (or the window's start), up to the
-// window's end and the last sixteen before it at most. With every number of the window
-// taken, no number ends there: a digit there starts a stretch of digits that runs to the
-// window's end, and one in a slot's first six bytes makes that stretch eleven digits or
-// more, a number too long all the same. A window `limited` by the room may have more numbers
-// than it takes, and those past the room can end in the window and refuse it though they are
-// plain: that costs only speed, in a chunk's last window.
+// safe, as the windows before it then end the chunk and the portable kernel reads on from
+// its last number. They hold what follows the window's last number end taken among the
+// sixteen bytes before the window's end (63 or 64, as nextEnd gives). With every number of
+// the window taken, no number ends there: a digit there starts a stretch of digits that runs
+// to the window's end, and one in a slot's first six bytes makes that stretch eleven digits
+// or more, a number too long all the same. A window `limited` by the room may have more
+// numbers than it takes, and those past the room can end in the window and refuse it though
+// they are plain: that costs only speed, in a chunk's last window.
 template <unsigned kPrefilled, bool limited>
 IO_VECTOR_INLINE int window(Scan& s, size_t room, unsigned char* slot) {
   static_assert(reach(kPrefilled, limited) <= kSlots);
