@@ -1,6 +1,6 @@
 // The conversion of the x86 vector kernels (io/bulk_avx2.cpp, io/bulk_sse42.cpp), written once
 // over the register width: a group of slots to their values and the largest value - lo met,
-// four multiply-adds and a multiply for each two registers of slots, no branch. Included
+// in ten multiply-adds and a multiply over four registers of slots, no branch. Included
 // inside the kernel's namespace, with IO_VECTOR_TARGET, after `Reg`, the register width's
 // instructions, each one instruction (no include guard):
 //
