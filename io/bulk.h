@@ -3,11 +3,22 @@
 // on both sides. Every kernel takes exactly the tokens that the portable kernel takes, stops
 // before the same one and leaves the cursor where it does: the first token that is anything
 // else, or whose following byte is not in the block. O(1) per token; the caller keeps the
-// cursor at a token boundary and room for `max` values.
+// cursor at a token boundary and room for `max` values (the boundary and lo..hi asserted in
+// debug builds).
+//
+// The words of the kernels, each in one meaning:
+//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what a kernel takes
+//   window       the 64 input bytes a vector kernel classifies at once
+//   clean        a window of only digits and whitespace
+//   chunk        the numbers of consecutive windows (up to kChunk) converted and taken together
+//   slot         a number's 16-byte place in a chunk's buffer: its last 16 bytes, with those
+//                before the number cleared
+//   group        the slots converted at once (Simd::kGroup)
 #pragma once
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,7 +58,7 @@ size_t readNeon(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
 
 // What the kernels that read in windows of 64 bytes share.
-// Numbers gathered before they are converted: a sequence of windows, then their numbers.
+// A chunk's numbers at most: its windows' numbers are put in slots, then converted together.
 inline constexpr unsigned kChunk = 256;
 
 // ' ' at 0 and \t..\r at 9..13: the only bytes that this table, indexed by a byte's low four
@@ -56,6 +67,27 @@ inline constexpr unsigned kChunk = 256;
 // given the low four bits alone, finds the entry).
 alignas(16) inline constexpr std::array<unsigned char, 16> kSpaceByLowBits = {
     ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
+
+// Whether c.p stands at a token boundary, as far as the block shows it: at the block's start
+// or end, or with whitespace before or at it. A kernel's first token starts at c.p or after
+// whitespace, and its scans back for a token's first digit stop at the call's start.
+inline bool atTokenBoundary(const Cursor& c) {
+  return c.begin <= c.p && c.p <= c.end &&
+         (c.p == c.begin || c.p == c.end || isSpace(c.p[-1]) || isSpace(*c.p));
+}
+
+// Whether c.p stands just after a token's last digit, at the whitespace that ends it inside
+// the block, as a read that took a token leaves it when it stops at `max`: the window
+// kernels start there, the byte at c.p ending no number they read.
+inline bool afterToken(const Cursor& c) {
+  return c.begin < c.p && c.p < c.end && isDigit(c.p[-1]) && isSpace(*c.p);
+}
+
+// What every kernel asserts of its call: the cursor at a token boundary, and lo..hi within
+// 0..2^31 - 1.
+inline bool validCall(const Cursor& c, uint32_t lo, uint32_t hi) {
+  return atTokenBoundary(c) && lo <= hi && hi <= uint32_t{INT32_MAX};
+}
 
 // Bits up to the highest set (the place after it).
 inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_width(x)); }
@@ -86,11 +118,13 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
 template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
                      ptrdiff_t lead) {
+  assert(validCall(c, lo, hi));
   size_t got = 0;
   do {
     if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
     ++got;
   } while (c.p - c.begin < lead);
+  assert(afterToken(c));
   return got < max ? got + windows(c, out + got, max - got, lo, hi) : got;
 }
 

@@ -1,5 +1,5 @@
-// The AVX-512 kernel of the bulk path: 64 bytes a window, each number's digits gathered into
-// a lane of its own, then converted eight at a time, with no branch per number. Windows are
+// The AVX-512 kernel of the bulk path: 64 bytes a window, each number's digits put in a slot
+// of its own, then converted eight at a time, with no branch per number. Windows are
 // taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
 // something, the portable kernel takes over from the last number taken, so every stop is
 // the portable kernel's own.
@@ -23,17 +23,17 @@ using io::avx512::kAll16;
 using io::avx512::kAll64;
 using io::avx512::kAll8;
 
-IO_AVX512_INLINE __m512i everyLane(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll16, x); }
+IO_AVX512_INLINE __m512i everyQuarter(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll16, x); }
 
-// Eight numbers from their gathered digits (`real` of them, 1..8), stored at out (the real
+// Eight numbers from their slots (`real` of them, 1..8), stored at out (the real
 // ones only); returns the largest of their values less lo (with `worst`, the largest so
-// far), which is above hi - lo when one is out of range. Each number's 16-byte lane holds its
+// far), which is above hi - lo when one is out of range. Each number's 16-byte slot holds its
 // digits, the last first, then zeros. The byte and word multiply-adds give pairs (at most 99)
 // and fours (9999) of digits in place; packed into words, the two registers' fours give
-// eights (99999999) in one multiply-add, where lane i of the result holds number i's two
+// eights (99999999) in one multiply-add, where quarter i of the result holds number i's two
 // eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
 // times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
-IO_AVX512_INLINE __m512i convertEight(const unsigned char* lanes, unsigned real, __m512i lo,
+IO_AVX512_INLINE __m512i convertEight(const unsigned char* slots, unsigned real, __m512i lo,
                                       __m512i worst, int32_t* out) {
   const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
   const auto rear = static_cast<__mmask16>(_bzhi_u32(0xffff, real > 4 ? 4 * real - 16 : 0));
@@ -41,9 +41,9 @@ IO_AVX512_INLINE __m512i convertEight(const unsigned char* lanes, unsigned real,
   const __m512i hundreds = _mm512_set1_epi32(0x00640001);  // words 1, 100
   const __m512i tenThousands = _mm512_set1_epi32(0x27100001);
   const __m512i fourFront = _mm512_madd_epi16(
-      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(front, lanes), tens), hundreds);
+      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(front, slots), tens), hundreds);
   const __m512i fourRear = _mm512_madd_epi16(
-      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(rear, lanes + 64), tens), hundreds);
+      _mm512_maddubs_epi16(_mm512_maskz_loadu_epi32(rear, slots + 64), tens), hundreds);
   const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fourFront, fourRear), tenThousands);
   const __m512i mixed = _mm512_madd52lo_epu64(
       _mm512_and_si512(eights, _mm512_set1_epi64(0xffffffff)),
@@ -71,7 +71,7 @@ namespace {
 // A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
 // ends the windows before it; in the others every number is 1..10 digits with whitespace on
 // both sides inside the block, and the line ends all lie before the stretch of digits at the
-// window's end, if any, which the next window reads. Each number's digits go to a 16-byte lane
+// window's end, if any, which the next window reads. Each number's digits go to a 16-byte slot
 // of a chunk; the chunk's numbers are then converted together and taken when none is out of
 // range, all plain tokens.
 // Only the place of the last number taken is tracked, with the lines before its window; the
@@ -96,20 +96,20 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
   uint64_t lastLineEnds = 0;
 
   const __m512i spaces =
-      everyLane(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
+      everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
   // Byte i: 64 + i, the place of a window's byte i among the two windows' 128.
   const __m512i at =
       _mm512_add_epi8(_mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
                                        0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
                                        0x0f0e0d0c0b0a0908, 0x0706050403020100),
                       _mm512_set1_epi8(64));
-  // Lane i, every byte: i, the number of a register's four that the lane holds.
+  // Quarter i, every byte: i, the number of a register's four that the quarter holds.
   const __m512i pickFirst =
       _mm512_set_epi64(0x0303030303030303, 0x0303030303030303, 0x0202020202020202,
                        0x0202020202020202, 0x0101010101010101, 0x0101010101010101, 0, 0);
-  // Byte j of a lane: j, and j + 1 back from the whitespace is j back from the last digit.
+  // Byte j of a quarter: j, and j + 1 back from the whitespace is j back from the last digit.
   const __m512i place =
-      everyLane(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+      everyQuarter(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const __m512i back = _mm512_add_epi8(place, _mm512_set1_epi8(1));
   const __m512i lo64 = _mm512_set1_epi64(lo);
   const __m512i span64 = _mm512_set1_epi64(hi - lo);
@@ -124,9 +124,9 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
   __m512i previous = _mm512_set1_epi8(' ' - '0');
   unsigned trailing = 0;  // the digits that end the window before
 
-  alignas(64) unsigned char lanes[kChunk * 16];
+  alignas(64) unsigned char slots[kChunk * 16];
   for (bool stop = false; !stop;) {
-    // The windows of a chunk, each number's digits into its lane.
+    // The windows of a chunk, each number's digits into its slot.
     unsigned m = 0;
     const char* chunkWindow = lastWindow;
     uint64_t chunkEnds = lastEnds;
@@ -161,7 +161,7 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
         stop = true;
         break;
       }
-      // Four numbers a register: lane i holds the 16 bytes that end at number k + i's last
+      // Four numbers a register: quarter i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits left.
       __m512i pick = pickFirst;
       for (unsigned k = 0; k < n; k += 4) {
@@ -169,7 +169,7 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
             _mm512_sub_epi8(_mm512_maskz_permutexvar_epi8(kAll64, pick, endAt), back);
         const __mmask64 ownDigits =
             _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
-        _mm512_storeu_si512(lanes + 16 * (m + k),
+        _mm512_storeu_si512(slots + 16 * (m + k),
                             _mm512_maskz_permutex2var_epi8(ownDigits, previous, from, here));
         pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
       }
@@ -196,8 +196,8 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
     // The chunk's numbers, taken when all are plain (else the portable kernel reads them).
     __m512i worst = _mm512_setzero_si512();
     unsigned k = 0;
-    for (; k + 8 <= m; k += 8) worst = convertEight(lanes + 16 * k, 8, lo64, worst, o + k);
-    if (k < m) worst = convertEight(lanes + 16 * k, m - k, lo64, worst, o + k);
+    for (; k + 8 <= m; k += 8) worst = convertEight(slots + 16 * k, 8, lo64, worst, o + k);
+    if (k < m) worst = convertEight(slots + 16 * k, m - k, lo64, worst, o + k);
     if (_mm512_cmpgt_epu64_mask(worst, span64) != 0) break;
     o += m;
     lastWindow = chunkWindow;

@@ -1,4 +1,4 @@
-// The NEON kernel of Arm64: the window algorithm (io/bulk_windows.h) over 16-byte registers,
+// The NEON kernel of Arm64: the window algorithm (io/bulk_vector.h) over 16-byte registers,
 // a window as four quarters and four numbers converted at once. NEON is part of every Arm64
 // processor, so it needs no check.
 #include "io/bulk.h"
@@ -15,7 +15,7 @@
 namespace io::bulk {
 namespace neon {
 
-#define IO_WINDOWS_TARGET
+#define IO_VECTOR_TARGET
 #define IO_SIMD_INLINE static inline __attribute__((always_inline))
 
 struct Simd {
@@ -23,7 +23,7 @@ struct Simd {
   using Tally = uint64x2_t;
   struct Classes {
     uint64_t digits;
-    bool plain;
+    bool clean;           // every byte a digit or whitespace
     uint16x8_t lineEnds;  // as eight sums, added pairwise to a Tally's
   };
 
@@ -47,16 +47,16 @@ struct Simd {
     const uint8x16_t lowBits = vdupq_n_u8(0x0f);
     const uint8x16_t nl = vdupq_n_u8('\n');
     uint8x16_t digit[4];
-    uint8x16_t plain = vdupq_n_u8(0xff);
+    uint8x16_t clean = vdupq_n_u8(0xff);
     uint8x16_t lines = vdupq_n_u8(0);  // the count of each place
     for (int k = 0; k < 4; ++k) {
       const uint8x16_t bytes = load(p + 16 * k);
       lines = vsubq_u8(lines, vceqq_u8(bytes, nl));
       digit[k] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
       const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
-      plain = vandq_u8(plain, vorrq_u8(digit[k], space));
+      clean = vandq_u8(clean, vorrq_u8(digit[k], space));
     }
-    return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(plain) == 0xff,
+    return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(clean) == 0xff,
             vpaddlq_u8(lines)};
   }
 
@@ -70,9 +70,9 @@ struct Simd {
   IO_SIMD_INLINE Tally add(Tally t, uint16x8_t lines) { return vpadalq_u32(t, vpaddlq_u16(lines)); }
   IO_SIMD_INLINE int64_t total(Tally t) { return static_cast<int64_t>(vaddvq_u64(t)); }
 
-  using Lane = uint8x16_t;
-  IO_SIMD_INLINE Lane merge(Lane a, Lane b) { return vorrq_u8(a, b); }
-  IO_SIMD_INLINE bool tooLong(Lane a) {
+  using Slot = uint8x16_t;
+  IO_SIMD_INLINE Slot merge(Slot a, Slot b) { return vorrq_u8(a, b); }
+  IO_SIMD_INLINE bool tooLong(Slot a) {
     const uint8x16_t firstSix = {16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     return vgetq_lane_u64(vreinterpretq_u64_u8(vandq_u8(a, firstSix)), 0) != 0;
   }
@@ -87,14 +87,14 @@ struct Simd {
     return e;
   }
 
-  // The window's start less 16 is shared by its lanes, so that each load takes one base and
+  // The window's start less 16 is shared by its slots, so that each load takes one base and
   // one index; hidden from g++, which would otherwise add the end first.
-  IO_SIMD_INLINE Lane lane(const char* window, int64_t end, const unsigned char* keep,
-                           unsigned char* lane) {
+  IO_SIMD_INLINE Slot fill(const char* window, int64_t end, const unsigned char* keep,
+                           unsigned char* slot) {
     const char* back = window - 16;
     asm("" : "+r"(back));
     const uint8x16_t kept = vandq_u8(load(back + end), vld1q_u8(keep));
-    vst1q_u8(lane, kept);
+    vst1q_u8(slot, kept);
     return kept;
   }
 
@@ -103,58 +103,58 @@ struct Simd {
     uint32x4_t lo;
     uint32x4_t span;  // hi - lo
   };
-  using Most = uint32x4_t;  // the largest value - lo in each element
+  using Peak = uint32x4_t;  // the largest value - lo met in each element
 
   IO_SIMD_INLINE Bounds bounds(uint32_t lo, uint32_t hi) {
     return {vdupq_n_u32(lo), vdupq_n_u32(hi - lo)};
   }
-  IO_SIMD_INLINE Most least() { return vdupq_n_u32(0); }
-  IO_SIMD_INLINE bool outside(const Bounds& b, Most most) {
-    return vmaxvq_u32(most) > vgetq_lane_u32(b.span, 0);
+  IO_SIMD_INLINE Peak noPeak() { return vdupq_n_u32(0); }
+  IO_SIMD_INLINE bool outside(const Bounds& b, Peak peak) {
+    return vmaxvq_u32(peak) > vgetq_lane_u32(b.span, 0);
   }
 
-  // The digits of two lanes (numbers 0 and 1) as fours: 16-bit words, lane 0's four then
-  // lane 1's. Each lane holds a number's last sixteen bytes in order, a digit as 16 + its
+  // The digits of two slots (numbers 0 and 1) as fours: 16-bit words, slot 0's four then
+  // slot 1's. Each slot holds a number's last sixteen bytes in order, a digit as 16 + its
   // value, whitespace (less than 16) before them; less 16, saturated, every byte is a digit's
   // value or 0. Each step weighs neighbours (10 and 1, 100 and 1) and adds them in pairs, the
-  // two lanes' side by side: pairs (at most 99, in bytes), fours (9999, in 16 bits).
-  IO_SIMD_INLINE uint16x8_t twoFours(const unsigned char* lanes) {
+  // two slots' side by side: pairs (at most 99, in bytes), fours (9999, in 16 bits).
+  IO_SIMD_INLINE uint16x8_t twoFours(const unsigned char* slots) {
     const uint8x16_t tens = {10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
     const uint8x16_t hundreds = {100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1, 100, 1};
     const uint8x16_t sixteen = vdupq_n_u8(16);
-    const uint8x16_t first = vqsubq_u8(vld1q_u8(lanes), sixteen);
-    const uint8x16_t second = vqsubq_u8(vld1q_u8(lanes + 16), sixteen);
+    const uint8x16_t first = vqsubq_u8(vld1q_u8(slots), sixteen);
+    const uint8x16_t second = vqsubq_u8(vld1q_u8(slots + 16), sixteen);
     const uint8x16_t pairs = vpaddq_u8(vmulq_u8(first, tens), vmulq_u8(second, tens));
     return vpaddq_u16(vmull_u8(vget_low_u8(pairs), vget_low_u8(hundreds)),
                       vmull_high_u8(pairs, hundreds));
   }
 
-  // Four numbers from their lanes, their values in order in 32 bits. A number has at most ten
+  // Four numbers from their slots, their values in order in 32 bits. A number has at most ten
   // digits (tooLong), so its first six bytes hold none: of its fours f0..f3, f0 is 0 and f1 at
   // most 99, and its value is f1 * 10^8 + f2 * 10^4 + f3. Unzipped, each number's 32-bit
   // words are f0 | f2 << 16 and f1 | f3 << 16. Taken as at most 41, f1 times 10^8 plus the
   // rest stays below 2^32, and a value whose f1 is 22 or more is still above 2^31 and so out
   // of range: value - lo, wrapping, then lies in 0..hi - lo exactly for the values in range.
-  IO_SIMD_INLINE void convert(const unsigned char* lanes, const Bounds& b, Most& most,
+  IO_SIMD_INLINE void convert(const unsigned char* slots, const Bounds& b, Peak& peak,
                               int32_t* out) {
-    for (int k = 0; k < 4; ++k) assert(!tooLong(vld1q_u8(lanes + 16 * k)));
-    const uint16x8_t front = twoFours(lanes);
-    const uint16x8_t rear = twoFours(lanes + 32);
+    for (int k = 0; k < 4; ++k) assert(!tooLong(vld1q_u8(slots + 16 * k)));
+    const uint16x8_t front = twoFours(slots);
+    const uint16x8_t rear = twoFours(slots + 32);
     const uint32x4_t even = vreinterpretq_u32_u16(vuzp1q_u16(front, rear));
     const uint32x4_t odd = vreinterpretq_u32_u16(vuzp2q_u16(front, rear));
     const uint32x4_t high = vminq_u32(vandq_u32(odd, vdupq_n_u32(0xffff)), vdupq_n_u32(41));
     const uint32x4_t low =
         vmlaq_u32(vshrq_n_u32(odd, 16), vshrq_n_u32(even, 16), vdupq_n_u32(10000));
     const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));
-    most = vmaxq_u32(most, vsubq_u32(value, b.lo));
+    peak = vmaxq_u32(peak, vsubq_u32(value, b.lo));
     vst1q_s32(out, vreinterpretq_s32_u32(value));
   }
 };
 
-#include "io/bulk_windows.h"
+#include "io/bulk_vector.h"
 
 #undef IO_SIMD_INLINE
-#undef IO_WINDOWS_TARGET
+#undef IO_VECTOR_TARGET
 
 }  // namespace neon
 

@@ -66,7 +66,7 @@ Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
 // call read: a line end is near it in the inputs that matter (lines of a few numbers), and no
 // search goes further back than the call's start.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  assert(lo <= hi && c.begin <= c.p && c.p <= c.end);
+  assert(validCall(c, lo, hi));
   if (max == 0) return 0;
   const char* const from = c.p;
   const char* const end = c.end;

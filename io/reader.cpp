@@ -175,10 +175,10 @@ int32_t Reader::readInt32(std::string_view what) {
 }
 
 size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
+  // What the kernels require (io/bulk.h): hi <= INT32_MAX holds by its type, and the general
+  // path stops only between tokens.
   assert(0 <= lo && lo <= hi);
-  // At a token boundary, as far as the block shows it.
-  assert(cursor_.p == cursor_.begin || cursor_.p == cursor_.end || isSpace(cursor_.p[-1]) ||
-         isSpace(*cursor_.p));
+  assert(bulk::atTokenBoundary(cursor_));
   if (idle_ != 0) {
     --idle_;
     return 0;

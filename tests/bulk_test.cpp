@@ -1,4 +1,4 @@
-// Every reading kernel that this processor runs must take the tokens that a plain reference
+// Every reading kernel that this processor runs must take the tokens that a simple reference
 // reader takes from the same bytes (the contract read a byte at a time, here in the test) and
 // stop before the same one. Each is driven as the reader drives it: bulk reads of random
 // length, and after one that takes nothing the next token read by the general path. The
@@ -68,8 +68,8 @@ const Kernel kReference{io::dispatch::Isa::portable, "reference", [] { return tr
 
 enum class Fence { before, after };  // the side of the block that meets an unreadable page
 
-// Bulk reads ask for 1..70 values, and one in four for up to kMaxRun: as many as a kernel may
-// gather before it converts them, and more.
+// Bulk reads ask for 1..70 values, and one in four for up to kMaxRun: as many as a chunk's
+// slots hold before they are converted (io::bulk::kChunk), and more.
 constexpr size_t kShortRun = 70;
 constexpr size_t kMaxRun = 600;
 
@@ -542,6 +542,28 @@ TEST_P(BulkKernel, BytesNextToDigitsAndSpaces) {
       }
     }
   }
+}
+
+// A call off a token boundary, or with hi past INT32_MAX, breaks what every kernel requires
+// (io/bulk.h): the kernel's debug build stops it where it is entered, before it reads.
+TEST_P(BulkKernel, AssertsItsCallInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const char kBytes[] = "123 456 789 ";
+  const char* const begin = kBytes;
+  const char* const end = kBytes + sizeof kBytes - 1;
+  int32_t out[4];
+  const Kernel& kernel = GetParam();
+  const auto read = [&](const char* p, uint32_t hi) {
+    Cursor c{p, begin, end, 1, 0, {1, 1}};
+    return kernel.read(c, out, 4, 0, hi);
+  };
+  ASSERT_EQ(read(begin, INT32_MAX), 3u);                  // the well-formed call, for contrast
+  EXPECT_DEATH(read(begin + 1, INT32_MAX), "validCall");  // inside "123"
+  EXPECT_DEATH(read(begin, uint32_t{1} << 31), "validCall");
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(io::kernel::all()),

@@ -1,6 +1,8 @@
 // The reader takes plain numbers in batches by one of its kernels and everything else by its
-// general path. With one-byte blocks only the general path runs, so every kernel must agree
-// with it on every input: the values, where each token starts, and the first error.
+// general path. Read one at a time (readOneByOne: readInt32 alone, never a bulk read), at any
+// block size, only the general path runs; with one-byte blocks, which put a block edge inside
+// every token, it is the reference, and every kernel must agree with it on every input: the
+// values, where each token starts, and the first error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
