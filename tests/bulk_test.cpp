@@ -22,6 +22,7 @@
 
 #include "io/kernel.h"
 #include "tests/forms.h"
+#include "tests/kernels.h"
 #include "tests/support.h"
 
 namespace {
@@ -544,7 +545,7 @@ TEST_P(BulkKernel, BytesNextToDigitsAndSpaces) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(io::kernel::all()),
+INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(testing_support::kernelsUnderTest()),
                          [](const ::testing::TestParamInfo<Kernel>& p) {
                            return std::string(p.param.name);
                          });
