@@ -18,6 +18,7 @@
 
 // SIMDe 0.7.4 names the masked form's four arguments in this one's alias.
 #undef _mm512_madd_epi16
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 #define _mm512_madd_epi16(a, b) simde_mm512_madd_epi16(a, b)
 
 #include "io/dispatch.h"
