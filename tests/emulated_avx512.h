@@ -26,10 +26,11 @@
 #undef IO_TARGET_WITH
 #define IO_TARGET_WITH(ISA, EXTRA)
 
-// The mask types, as <immintrin.h> names them (SIMDe names them simde__mmask*).
-using __mmask8 = simde__mmask8;    // NOLINT(bugprone-reserved-identifier)
-using __mmask16 = simde__mmask16;  // NOLINT(bugprone-reserved-identifier)
-using __mmask64 = simde__mmask64;  // NOLINT(bugprone-reserved-identifier)
+// The mask types, the very types of <immintrin.h> (SIMDe's have other names, and its 64-bit
+// one another type), so that what io/avx512.h defines over them is the same in both builds.
+using __mmask8 = unsigned char;        // NOLINT(bugprone-reserved-identifier)
+using __mmask16 = unsigned short;      // NOLINT(bugprone-reserved-identifier)
+using __mmask64 = unsigned long long;  // NOLINT(bugprone-reserved-identifier)
 
 namespace io::emulated {
 
@@ -55,22 +56,22 @@ inline unsigned _bzhi_u32(unsigned a, unsigned i) {
   const unsigned index = i & 0xff;
   return index >= 32 ? a : a & ((1u << index) - 1);
 }
-inline uint64_t _bzhi_u64(uint64_t a, unsigned i) {
+inline unsigned long long _bzhi_u64(unsigned long long a, unsigned i) {
   const unsigned index = i & 0xff;
-  return index >= 64 ? a : a & ((uint64_t{1} << index) - 1);
+  return index >= 64 ? a : a & ((1ull << index) - 1);
 }
 
 // PDEP: the low bits of a, one by one, at the set bits of mask, lowest first.
-inline uint64_t _pdep_u64(uint64_t a, uint64_t mask) {
-  uint64_t out = 0;
+inline unsigned long long _pdep_u64(unsigned long long a, unsigned long long mask) {
+  unsigned long long out = 0;
   for (unsigned k = 0; mask != 0; mask &= mask - 1, ++k) {
     if (emulated::bit(a, k)) out |= mask & (0 - mask);
   }
   return out;
 }
 
-inline uint64_t _cvtmask64_u64(__mmask64 k) { return k; }
-inline __mmask64 _cvtu64_mask64(uint64_t a) { return a; }
+inline unsigned long long _cvtmask64_u64(__mmask64 k) { return k; }
+inline __mmask64 _cvtu64_mask64(unsigned long long a) { return a; }
 
 // The 32-bit lanes of a that k selects, each stored at its place from mem.
 inline void _mm256_mask_storeu_epi32(void* mem, __mmask8 k, __m256i a) {
