@@ -22,7 +22,7 @@ using io::kernel::Kernel;
 
 constexpr const char* kName = "fuzz.in";
 // The portable kernel by name, as every build has it.
-const Kernel kPortable{"portable", [] { return true; }, io::bulk::readPortable};
+const Kernel kPortable = io::dispatch::portable<io::kernel::Read>(io::bulk::readPortable);
 constexpr size_t kBlocks[] = {1, 2, 3, 5, 8, 64, 100, 333, 4096, io::Reader::kDefaultBlock};
 // Bulk reads ask for 1..64 values, or, every other read where the input says so, for one of
 // these: at and past the edges of the wide kernels' chunks of 256 numbers (the largest last).

@@ -7,7 +7,11 @@
 #include "io/dispatch.h"
 
 #ifdef IO_HAS_AVX512
+#ifdef IO_EMULATE_AVX512  // only the tests' second build of the code, on any x86-64 processor
+#include "tests/emulated_avx512.h"
+#else
 #include <immintrin.h>
+#endif
 
 namespace io::avx512 {
 

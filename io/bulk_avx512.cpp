@@ -3,6 +3,9 @@
 // taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
 // something, the portable kernel takes over from the last number taken, so every stop is
 // the portable kernel's own.
+#ifdef IO_EMULATE_AVX512  // the tests' build over emulated intrinsics, linked beside this one
+#define readAvx512 readAvx512Emulated
+#endif
 #include "io/bulk.h"
 
 #ifdef IO_KERNEL_HAS_AVX512

@@ -31,6 +31,12 @@ need_fuzz() {
   need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
 }
 
+# SIMDe's portable intrinsics: the tests' build of the AVX-512 kernel (tests/emulated_avx512.h),
+# which runs on any x86-64 processor; the native builds leave those tests out without it.
+need_emulation() {
+  need_file /usr/include/simde/x86/avx512.h libsimde-dev
+}
+
 # Static checks; clang-tidy reads the clang build's compile commands too. Without git the
 # sources are listed with find.
 need_lint() {
@@ -78,7 +84,8 @@ need_goal() {  # goal
   case "$1" in
     *=* | -*) ;;
     clean) ;;
-    test | fuzz | fuzz-build) need_base; need_fuzz ;;
+    test) need_base; need_fuzz; need_emulation ;;
+    fuzz | fuzz-build) need_base; need_fuzz ;;
     lint) need_base; need_lint ;;
     bench) need_base; need_bench ;;
     platforms | test-platforms) need_platforms ;;

@@ -22,6 +22,7 @@
 
 #include "io/kernel.h"
 #include "tests/forms.h"
+#include "tests/kernels.h"
 #include "tests/support.h"
 
 namespace {
@@ -558,7 +559,7 @@ TEST_P(BulkKernel, AssertsItsCallInDebugBuilds) {
   const Kernel& kernel = GetParam();
   const auto read = [&](const char* p, uint32_t hi) {
     Cursor c{p, begin, end, 1, 0, {1, 1}};
-    return kernel.read(c, out, 4, 0, hi);
+    return kernel.fn(c, out, 4, 0, hi);
   };
   ASSERT_EQ(read(begin, INT32_MAX), 3u);                  // the well-formed call, for contrast
   EXPECT_DEATH(read(begin + 1, INT32_MAX), "validCall");  // inside "123"
@@ -566,7 +567,7 @@ TEST_P(BulkKernel, AssertsItsCallInDebugBuilds) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(io::kernel::all()),
+INSTANTIATE_TEST_SUITE_P(bulk, BulkKernel, ::testing::ValuesIn(testing_support::kernelsUnderTest()),
                          [](const ::testing::TestParamInfo<Kernel>& p) {
                            return std::string(p.param.name);
                          });

@@ -15,6 +15,7 @@
 #include "io/kernel.h"
 #include "io/reader.h"
 #include "tests/forms.h"
+#include "tests/kernels.h"
 #include "tests/support.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST_P(Kernels, ReadsAcrossEveryBlockEdge) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, Kernels, testing::ValuesIn(io::kernel::all()),
+INSTANTIATE_TEST_SUITE_P(Reader, Kernels, testing::ValuesIn(testing_support::kernelsUnderTest()),
                          [](const testing::TestParamInfo<Kernel>& kernel) {
                            return std::string(kernel.param.name);
                          });
