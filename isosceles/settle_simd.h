@@ -1,8 +1,9 @@
 // The counter's second pass as prefix sums, written once for every vector unit: a vector of
 // records at a time, O(1) a flip with no branch on its bits. Included inside one namespace
-// per instruction set of isosceles/counter.cpp, after its thin vector type `Simd` and with
-// ISOSCELES_SIMD_TARGET, the attribute that compiles for it (no include guard). A lane is one
-// 32-bit element of a vector:
+// per instruction set (isosceles/counter.cpp, isosceles/counter_avx512.cpp), after what
+// isosceles/counter_passes.h shares, its thin vector type `Simd` and ISOSCELES_SIMD_TARGET,
+// the attribute that compiles for it (no include guard). A lane is one 32-bit element of a
+// vector:
 //
 //   Simd::kWidth           the records a vector holds
 //   Simd::Int, Simd::Mask, Simd::Wide
