@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "dropone/multiples.h"
 #include "tests/forms.h"
 #include "tests/support.h"
+
+#ifdef IO_TEST_EMULATED_AVX512
+namespace dropone::avx512 {
+bool allMultiplesAvx512Emulated(const int32_t* x, uint64_t c);
+}  // namespace dropone::avx512
+#endif
 
 namespace {
 
@@ -240,8 +247,22 @@ TEST(DroponePrograms, AgreeWithOracleInBatchesOfEveryLength) {
   }
 }
 
-// Each form of the strip test (io/dispatch.h) runs on every form of the build; those this
-// processor does not run are skipped, with the reason.
+// The forms of the strip test a form test runs on: the build's; in the tests of the emulated
+// AVX-512 form (IO_TEST_EMULATED_AVX512), that form alone: dropone/multiples_avx512.cpp
+// compiled over tests/emulated_avx512.h, which runs on any x86-64 processor.
+std::span<const dropone::MultiplesForm> formsUnderTest() {
+#ifdef IO_TEST_EMULATED_AVX512
+  static const dropone::MultiplesForm kEmulated[] = {{io::dispatch::Isa::avx512, "avx512_emulated",
+                                                      io::dispatch::everywhere,
+                                                      dropone::avx512::allMultiplesAvx512Emulated}};
+  return kEmulated;
+#else
+  return dropone::multiplesForms();
+#endif
+}
+
+// Each test of a form of the strip test (io/dispatch.h) runs on every form under test; those
+// this processor does not run are skipped, with the reason.
 class MultiplesFormTest : public testing::TestWithParam<dropone::MultiplesForm> {
  protected:
   void SetUp() override {
@@ -283,7 +304,7 @@ TEST_P(MultiplesFormTest, TellsAStripOfMultiplesAsTheRemainderDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dropone, MultiplesFormTest, testing::ValuesIn(dropone::multiplesForms()),
+INSTANTIATE_TEST_SUITE_P(Dropone, MultiplesFormTest, testing::ValuesIn(formsUnderTest()),
                          testing_support::FormName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,8 +49,10 @@ inline bool bit(uint64_t mask, size_t i) { return (mask >> i & 1) != 0; }
 
 }  // namespace io::emulated
 
-// The intrinsics SIMDe lacks, in namespace io, where the code that uses them finds them.
-namespace io {
+// The intrinsics SIMDe lacks, in a namespace of their own (names that begin with an underscore
+// are the implementation's at global scope), which the namespaces of the code built over this
+// header take in below.
+namespace io::emulated::intrinsics {
 
 // BZHI: a with its bits from index (the low byte of i) on cleared.
 inline unsigned _bzhi_u32(unsigned a, unsigned i) {
@@ -145,4 +148,100 @@ inline __m512i _mm512_maskz_srli_epi64(__mmask8 k, __m512i a, unsigned imm) {
   return emulated::reg<__m512i>(x);
 }
 
+// VZEROUPPER: nothing to clear, as no register of the build is wider than its baseline's.
+inline void _mm256_zeroupper() {}
+
+// Each 64-bit lane shifted left by the low byte of imm (0 from 64 on), 0 where k is clear.
+inline __m512i _mm512_maskz_slli_epi64(__mmask8 k, __m512i a, unsigned imm) {
+  const unsigned count = imm & 0xff;
+  auto x = emulated::lanes<uint64_t>(a);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = !emulated::bit(k, i) || count > 63 ? 0 : x[i] << count;
+  }
+  return emulated::reg<__m512i>(x);
+}
+
+// Each 32-bit lane shifted left or right by the low byte of imm (0 from 32 on), 0 where k is
+// clear.
+inline __m512i _mm512_maskz_slli_epi32(__mmask16 k, __m512i a, unsigned imm) {
+  const unsigned count = imm & 0xff;
+  auto x = emulated::lanes<uint32_t>(a);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = !emulated::bit(k, i) || count > 31 ? 0 : x[i] << count;
+  }
+  return emulated::reg<__m512i>(x);
+}
+inline __m512i _mm512_maskz_srli_epi32(__mmask16 k, __m512i a, unsigned imm) {
+  const unsigned count = imm & 0xff;
+  auto x = emulated::lanes<uint32_t>(a);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = !emulated::bit(k, i) || count > 31 ? 0 : x[i] >> count;
+  }
+  return emulated::reg<__m512i>(x);
+}
+
+// VPSRLVD: each 32-bit lane of a shifted right by the whole 32-bit lane of count (0 from 32
+// on), 0 where k is clear.
+inline __m512i _mm512_maskz_srlv_epi32(__mmask16 k, __m512i a, __m512i count) {
+  auto x = emulated::lanes<uint32_t>(a);
+  const auto c = emulated::lanes<uint32_t>(count);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = !emulated::bit(k, i) || c[i] > 31 ? 0 : x[i] >> c[i];
+  }
+  return emulated::reg<__m512i>(x);
+}
+
+// VPGATHERDD: in each lane that k selects the 32 bits at base + index * scale, the index the
+// lane of vindex as a signed 32-bit number and scale 1, 2, 4 or 8; the others src's, and
+// not read.
+inline __m512i _mm512_mask_i32gather_epi32(__m512i src, __mmask16 k, __m512i vindex,
+                                           const void* base, int scale) {
+  assert(scale == 1 || scale == 2 || scale == 4 || scale == 8);
+  auto x = emulated::lanes<uint32_t>(src);
+  const auto index = emulated::lanes<int32_t>(vindex);
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (emulated::bit(k, i)) {
+      const ptrdiff_t offset = ptrdiff_t{index[i]} * scale;
+      std::memcpy(&x[i], static_cast<const char*>(base) + offset, 4);
+    }
+  }
+  return emulated::reg<__m512i>(x);
+}
+
+// VALIGND: the 32 lanes of a above b, shifted down by the low 4 bits of imm lanes; the low 16
+// of them, 0 where k is clear.
+inline __m512i _mm512_maskz_alignr_epi32(__mmask16 k, __m512i a, __m512i b, int imm) {
+  const auto high = emulated::lanes<uint32_t>(a);
+  const auto low = emulated::lanes<uint32_t>(b);
+  const auto shift = static_cast<size_t>(imm & 15);
+  std::array<uint32_t, 16> out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    const size_t from = i + shift;
+    if (emulated::bit(k, i)) out[i] = from < low.size() ? low[from] : high[from - low.size()];
+  }
+  return emulated::reg<__m512i>(out);
+}
+
+// VPMOVSXDQ: each 32-bit lane of a widened to 64 bits with its sign, 0 where k is clear.
+inline __m512i _mm512_maskz_cvtepi32_epi64(__mmask8 k, __m256i a) {
+  const auto x = emulated::lanes<int32_t>(a);
+  std::array<int64_t, 8> out{};
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (emulated::bit(k, i)) out[i] = x[i];
+  }
+  return emulated::reg<__m512i>(out);
+}
+
+}  // namespace io::emulated::intrinsics
+
+// Every namespace whose AVX-512 code is built over this header: the reading kernel's, the
+// counter's and the strip test's.
+namespace io {
+using namespace emulated::intrinsics;
 }  // namespace io
+namespace isosceles::avx512 {
+using namespace io::emulated::intrinsics;
+}  // namespace isosceles::avx512
+namespace dropone::avx512 {
+using namespace io::emulated::intrinsics;
+}  // namespace dropone::avx512

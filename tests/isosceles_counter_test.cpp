@@ -2,11 +2,18 @@
 
 #include <numeric>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "isosceles/counter.h"
 #include "tests/forms.h"
+
+#ifdef IO_TEST_EMULATED_AVX512
+namespace isosceles::avx512 {
+void changeAllAvx512Emulated(const int32_t* v, size_t count, int64_t* answers);
+}  // namespace isosceles::avx512
+#endif
 
 namespace {
 
@@ -135,8 +142,22 @@ TEST(Counter, RandomFlipsMatchARecountAndAFreshLoad) {
   }
 }
 
-// Each test of a form of changeAll runs on every form of the build; those this processor
-// does not run are skipped, with the reason.
+// The forms of changeAll a form test runs on: the build's; in the tests of the emulated AVX-512
+// form (IO_TEST_EMULATED_AVX512), that form alone: isosceles/counter_avx512.cpp compiled over
+// tests/emulated_avx512.h, which runs on any x86-64 processor.
+std::span<const isosceles::ChangeAllForm> formsUnderTest() {
+#ifdef IO_TEST_EMULATED_AVX512
+  static const isosceles::ChangeAllForm kEmulated[] = {
+      {io::dispatch::Isa::avx512, "avx512_emulated", io::dispatch::everywhere,
+       isosceles::avx512::changeAllAvx512Emulated}};
+  return kEmulated;
+#else
+  return isosceles::changeAllForms();
+#endif
+}
+
+// Each test of a form of changeAll runs on every form under test; those this processor does
+// not run are skipped, with the reason.
 class CounterForm : public testing::TestWithParam<isosceles::ChangeAllForm> {
  protected:
   void SetUp() override {
@@ -311,7 +332,7 @@ TEST_P(CounterForm, FlipsBatchesAsOneByOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counter, CounterForm, testing::ValuesIn(isosceles::changeAllForms()),
+INSTANTIATE_TEST_SUITE_P(Counter, CounterForm, testing::ValuesIn(formsUnderTest()),
                          testing_support::FormName());
 
 // With one colour every isosceles triangle counts: n * floor((n - 1) / 2), equilateral ones
