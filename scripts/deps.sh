@@ -31,7 +31,7 @@ need_fuzz() {
   need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-14-dev
 }
 
-# SIMDe's portable intrinsics: the tests' build of the AVX-512 kernel (tests/emulated_avx512.h),
+# SIMDe's portable intrinsics: the tests' build of the AVX-512 code (tests/emulated_avx512.h),
 # which runs on any x86-64 processor; the native builds leave those tests out without it.
 need_emulation() {
   need_file /usr/include/simde/x86/avx512.h libsimde-dev
