@@ -1,13 +1,15 @@
-// The reader's bulk path: plain tokens read from one block of input at a time by one of the
-// kernels of io/kernel.h. A plain token is 1..10 digits with a value in lo..hi and whitespace
-// on both sides. Every kernel takes exactly the tokens that the portable kernel takes, stops
-// before the same one and leaves the cursor where it does: the first token that is anything
-// else, or whose following byte is not in the block. O(1) per token; the caller keeps the
-// cursor at a token boundary and room for `max` values (the boundary and lo..hi asserted in
-// debug builds).
+// The reader's bulk path: bulk tokens read from one block of input at a time by one of the
+// kernels of io/kernel.h. A bulk token has whitespace on both sides and is 16 bytes at most:
+// an optional sign, then digits whose value is in lo..hi, the sign '-' only before a value of
+// 0 (so every value is the one the general path gives). Every kernel takes exactly the
+// tokens that the portable kernel takes, stops before the same one and leaves the cursor
+// where it does: the first token that is anything else, or whose following byte is not in the
+// block. O(1) per token; the caller keeps the cursor at a token boundary and room for `max`
+// values (the boundary and lo..hi asserted in debug builds).
 //
 // The words of the kernels, each in one meaning:
-//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what a kernel takes
+//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what the windows
+//                take; the portable kernel takes every other bulk token
 //   window       the 64 input bytes a vector kernel classifies at once
 //   clean        a window of only digits and whitespace
 //   chunk        the numbers of consecutive windows (up to kChunk) converted and taken together
@@ -38,11 +40,11 @@ struct Cursor {
   Position last;      // where the last token taken starts
 };
 
-// Each reads up to `max` plain tokens from c.p on into out[0..max) and returns how many.
+// Each reads up to `max` bulk tokens from c.p on into out[0..max) and returns how many.
 // c.p then stands after the last token taken, or, with none, before the next token (possibly
 // past whitespace); c.line and c.lineStart count the line ends before c.p; c.last is the
-// last token taken. A token is taken only when the byte after it lies inside the block.
-// 0 <= lo <= hi < 2^31.
+// last token taken (where its sign or first digit stands). A token is taken only when the byte
+// after it lies inside the block. 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #ifdef IO_KERNEL_HAS_SSE42
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);

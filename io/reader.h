@@ -54,16 +54,16 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Reads up to `max` tokens that are plain decimal numbers in lo..hi (0 <= lo <= hi), digits
-  // only and at most ten, into out, as readInt32 would; returns how many. It stops before the
-  // first token that is anything else (a sign, a bad byte, out of lo..hi, or near the block's
-  // end), which readInt32 then reads or rejects with its message. lastToken() is the last
-  // token read. After two calls in a row that took nothing, the next 1, then 3, 7 and so on to
-  // 63 calls take nothing without looking, until one takes a token: where every token needs
-  // the general path (signed numbers, say) the bulk read is then seldom tried, and costs next
-  // to nothing. After a call that stopped before `max` having taken fewer than kFewTaken, at
-  // a token that no bulk read takes (a stop 64 bytes or more before the block's end), the
-  // calls read with the portable kernel until one takes that many: where such tokens come
+  // Reads up to `max` tokens that are decimal numbers in lo..hi (0 <= lo <= hi), 16 bytes at
+  // most with an optional sign ('-' only before 0), into out, as readInt32 would; returns how
+  // many. It stops before the first token that is anything else (a bad byte, out of lo..hi,
+  // longer, or near the block's end), which readInt32 then reads or rejects with its message.
+  // lastToken() is the last token read. After two calls in a row that took nothing, the next 1,
+  // then 3, 7 and so on to 63 calls take nothing without looking, until one takes a token: where
+  // every token needs the general path (signed numbers, say) the bulk read is then seldom tried,
+  // and costs next to nothing. After a call that stopped before `max` having taken fewer than
+  // kFewTaken, at a token that no bulk read takes (a stop 64 bytes or more before the block's end),
+  // the calls read with the portable kernel until one takes that many: where such tokens come
   // often, a wide kernel's set-up and hand-over would cost more than it saves.
   size_t readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi);
 

@@ -192,7 +192,7 @@ TEST(KernelChoice, AReaderWithNoKernelReadsEveryNumberAlone) {
   EXPECT_EQ(in.lastToken().column, 6);
 }
 
-// Where every bulk read takes nothing (signed numbers), the reader leaves the bulk read idle
+// Where every bulk read takes nothing (numbers longer than 16 bytes), the reader leaves the bulk read idle
 // for longer and longer runs of calls, so that the kernel is seldom asked; at the first plain
 // numbers it takes them again within one such run.
 size_t kernelCalls = 0;
@@ -219,7 +219,7 @@ size_t readUpTo(io::Reader& in, std::vector<int32_t>& read, size_t count, size_t
 
 TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
   std::string input;
-  for (int k = 0; k < 1000; ++k) input.append("+").append(std::to_string(k)).append(" ");
+  for (int k = 0; k < 1000; ++k) input.append("+0000000000000000").append(std::to_string(k)).append(" ");
   for (int k = 0; k < 1000; ++k) input.append(std::to_string(k)).append("\n");
   const testing_support::File f(fileWith(input));
   const Kernel counted{io::dispatch::Isa::portable, "counted", [] { return true; }, countedRead};
@@ -253,7 +253,7 @@ TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
     SCOPED_TRACE(t.every);
     std::string input;
     for (int k = 0; k < 3000; ++k) {
-      input.append(k < 1000 && k % t.every == t.every - 1 ? "+" : "")
+      input.append(k < 1000 && k % t.every == t.every - 1 ? "+0000000000000000" : "")
           .append(std::to_string(k))
           .append(" ");
     }
