@@ -46,6 +46,10 @@ struct Cursor {
 // last token taken (where its sign or first digit stands). A token is taken only when the byte
 // after it lies inside the block. 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+// The same, but the read also ends, once it has taken a token, at the first token that ends
+// at or past `until` (in c.p..c.end], the cursor then just after that token.
+size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
+                         const char* until);
 #ifdef IO_KERNEL_HAS_SSE42
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
@@ -96,27 +100,34 @@ inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_widt
 
 // How a kernel that reads in windows ends: `tail` stands just after the last number the
 // windows took (its line and line start counted), or is the call's cursor when they took
-// none; `start` is where they began. The last number is placed, and the portable kernel goes
-// on from there into out[count..max), as if it had read every number taken: it stands where
-// it would, so every stop is its own.
-inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* out,
-                       size_t count, size_t max, uint32_t lo, uint32_t hi) {
+// none; `start` is where they began. The last number is placed and the cursor put there;
+// returns `count`, what they took. leadIn reads on from there.
+inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* /*out*/,
+                       size_t count, size_t /*max*/, uint32_t /*lo*/, uint32_t /*hi*/) {
   if (took) {
     const char* first = tail.p;  // the number's first digit, at or after start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
     tail.last = {tail.line, (first - tail.begin) - tail.lineStart + 1};
   }
-  const size_t more = readPortable(tail, out + count, max - count, lo, hi);
   c = tail;
-  return count + more;
+  return count;
 }
+
+// The bytes the portable kernel reads on past where windows stop, before windows are tried
+// again: at first as far as two windows, so past the window that stopped them; doubled while
+// the windows take nothing, so that where no window is clean they cost little beside it.
+inline constexpr ptrdiff_t kPass = 128;
+inline constexpr ptrdiff_t kMostPass = 8192;
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
 // read that stops there is then its own at once), and then every next token while the
 // cursor stands in the block's first `lead` bytes, so that the kernel may read `lead` bytes
 // before a number's end.
-// When its last read took a token and room is left, `windows` (c, out, max, lo, hi) reads on,
-// and hands over to the portable kernel where its windows end. Returns how many were taken.
+// Then, while room is left, `windows` (c, out, max, lo, hi) reads on, up to a window that is
+// not clean (or out of range, or the block's end), and the portable kernel from just after
+// their last number past that window (kPass), where windows start again. The portable kernel
+// reads every token that windows do not, so every stop is its own. Returns how many were
+// taken.
 template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
                      ptrdiff_t lead) {
@@ -126,8 +137,17 @@ inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
     ++got;
   } while (c.p - c.begin < lead);
-  assert(afterToken(c));
-  return got < max ? got + windows(c, out + got, max - got, lo, hi) : got;
+  for (ptrdiff_t pass = kPass;;) {
+    assert(afterToken(c));
+    const size_t took = got < max ? windows(c, out + got, max - got, lo, hi) : 0;
+    got += took;
+    if (got == max) return got;
+    pass = took != 0 ? kPass : pass < kMostPass ? 2 * pass : kMostPass;
+    const char* const until = c.end - c.p > pass ? c.p + pass : c.end;
+    got += readPortableUntil(c, out + got, max - got, lo, hi, until);
+    // Just after a token with room left: past `until`; else the portable kernel's own stop.
+    if (got == max || !afterToken(c)) return got;
+  }
 }
 
 }  // namespace io::bulk

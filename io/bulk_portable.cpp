@@ -99,7 +99,12 @@ Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
 // starts are found once, on leaving, by searching back from the cursor over the bytes the
 // call read: a line end is near it in the inputs that matter (lines of a few numbers), and no
 // search goes further back than the call's start.
-size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+//
+// Given `until`, the fast loop also ends at the first token boundary at or past it once a
+// token is taken, and the cursor is put back just after that token, over the whitespace
+// passed (a byte or two in the inputs that matter): the cost is that of a shorter block.
+size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
+                         const char* until) {
   assert(validCall(c, lo, hi));
   if (max == 0) return 0;
   const char* const from = c.p;
@@ -113,56 +118,66 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
 
   // p stands at a token's start, at whitespace to pass, or at a stop.
   const char* const fastEnd = end - p >= 17 ? end - 16 : p;
-  while (p < fastEnd) {
-    const uint64_t word = loadWord(p);
-    const uint64_t marks = nonDigits(word);
-    uint64_t value;
-    const char* after;          // the byte after the digits
-    if ((marks & 0x80) != 0) {  // no digit here: whitespace beyond one byte, a sign, or a stop
-      if (kIsSpace[static_cast<unsigned char>(*p)]) {
-        do {
-          line += *p == '\n';
-          ++p;
-        } while (p < end && kIsSpace[static_cast<unsigned char>(*p)]);
-        continue;
+  bool passed = false;  // ended past `until`, just after a token
+  for (const char* bound = until < fastEnd ? until : fastEnd;; bound = fastEnd) {
+    while (p < bound) {
+      const uint64_t word = loadWord(p);
+      const uint64_t marks = nonDigits(word);
+      uint64_t value;
+      const char* after;          // the byte after the digits
+      if ((marks & 0x80) != 0) {  // no digit here: whitespace beyond one byte, a sign, or a stop
+        if (kIsSpace[static_cast<unsigned char>(*p)]) {
+          do {
+            line += *p == '\n';
+            ++p;
+          } while (p < end && kIsSpace[static_cast<unsigned char>(*p)]);
+          continue;
+        }
+        after = isSign(*p) ? signedOrPadded(p, value) : nullptr;
+        if (after == nullptr) {
+          stopped = true;
+          break;
+        }
+      } else if (marks != 0) {
+        const size_t len = static_cast<unsigned>(std::countr_zero(marks)) >> 3;
+        value = eightDigits(word, len);
+        after = p + len;
+      } else {
+        const uint64_t next = loadWord(p + 8);
+        const size_t more = static_cast<unsigned>(std::countr_zero(nonDigits(next))) >> 3;
+        if (more <= 2) {
+          value = eightDigits(word, 8) * kTens[more] + twoDigits(next, more);
+          after = p + 8 + more;
+        } else if (after = signedOrPadded(p, value); after == nullptr) {
+          stopped = true;
+          break;
+        }
       }
-      after = isSign(*p) ? signedOrPadded(p, value) : nullptr;
-      if (after == nullptr) {
+      const auto term = static_cast<unsigned char>(*after);
+      if (!kIsSpace[term] || value - lo > span) {
         stopped = true;
         break;
       }
-    } else if (marks != 0) {
-      const size_t len = static_cast<unsigned>(std::countr_zero(marks)) >> 3;
-      value = eightDigits(word, len);
-      after = p + len;
-    } else {
-      const uint64_t next = loadWord(p + 8);
-      const size_t more = static_cast<unsigned>(std::countr_zero(nonDigits(next))) >> 3;
-      if (more <= 2) {
-        value = eightDigits(word, 8) * kTens[more] + twoDigits(next, more);
-        after = p + 8 + more;
-      } else if (after = signedOrPadded(p, value); after == nullptr) {
-        stopped = true;
-        break;
-      }
+      *o++ = static_cast<int32_t>(value);
+      p = after;
+      if (o == full) break;
+      // The whitespace after the token: its first byte with no branch, as most separators are
+      // one byte; any more (CR LF, doubled separators) are passed at the loop's top.
+      ++p;
+      line += term == '\n';
     }
-    const auto term = static_cast<unsigned char>(*after);
-    if (!kIsSpace[term] || value - lo > span) {
-      stopped = true;
+
+    if (stopped || o == full || bound == fastEnd) break;
+    if (o != out) {  // else nothing taken yet: on to the block's end
+      while (isSpace(p[-1])) line -= *--p == '\n';
+      passed = true;
       break;
     }
-    *o++ = static_cast<int32_t>(value);
-    p = after;
-    if (o == full) break;
-    // The whitespace after the token: its first byte with no branch, as most separators are
-    // one byte; any more (CR LF, doubled separators) are passed at the loop's top.
-    ++p;
-    line += term == '\n';
   }
 
   // Near the block's end: byte by byte, skip whitespace, then a sign and at most seventeen
   // digits (a value below 10^17) and the byte after them, each read only inside the block.
-  while (!stopped && o != full) {
+  while (!stopped && !passed && o != full) {
     while (p < end && isSpace(*p)) {
       line += *p == '\n';
       ++p;
@@ -183,6 +198,10 @@ size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t h
   c.line = line;
   if (o != out) c.last = lastPlace(c, from, fromLineStart);
   return static_cast<size_t>(o - out);
+}
+
+size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
+  return readPortableUntil(c, out, max, lo, hi, c.end);
 }
 
 }  // namespace io::bulk
