@@ -18,6 +18,7 @@
 //   group        the slots converted at once (Simd::kGroup)
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -46,10 +47,9 @@ struct Cursor {
 // last token taken (where its sign or first digit stands). A token is taken only when the byte
 // after it lies inside the block. 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
-// The same, but the read also ends, once it has taken a token, at the first token that ends
-// at or past `until` (in c.p..c.end], the cursor then just after that token.
-size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
-                         const char* until);
+// The same, but the read also ends just after the odd-th token it takes that is not 1..10
+// digits alone (odd > 0): the cursor then stands at the whitespace after that token.
+size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, size_t odd);
 #ifdef IO_KERNEL_HAS_SSE42
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
@@ -113,11 +113,18 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
   return count;
 }
 
-// The bytes the portable kernel reads on past where windows stop, before windows are tried
-// again: at first as far as two windows, so past the window that stopped them; doubled while
-// the windows take nothing, so that where no window is clean they cost little beside it.
-inline constexpr ptrdiff_t kPass = 128;
-inline constexpr ptrdiff_t kMostPass = 8192;
+// Where windows stop, the portable kernel reads on from their last number until it has passed
+// `odd` tokens that windows do not take, and windows start again just after the last: as far
+// as can be from the next such token. A call of windows that takes kFew tokens costs about
+// what the portable kernel does on them, its set-up and the window it gives up on included
+// (bench/README.md): one that takes fewer doubles `odd`, up to kMostOdd, so that where such
+// tokens are dense the cost of trying windows is spread over hundreds of tokens; one that
+// takes as many halves it. An input whose windows take about kFew costs the same either way.
+// The portable kernel also ends after kMostPortable tokens, so that windows read again soon
+// once such tokens end.
+inline constexpr size_t kFew = 16;
+inline constexpr size_t kMostOdd = 256;
+inline constexpr size_t kMostPortable = 1024;
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
 // read that stops there is then its own at once), and then every next token while the
@@ -125,9 +132,9 @@ inline constexpr ptrdiff_t kMostPass = 8192;
 // before a number's end.
 // Then, while room is left, `windows` (c, out, max, lo, hi) reads on, up to a window that is
 // not clean (or out of range, or the block's end), and the portable kernel from just after
-// their last number past that window (kPass), where windows start again. The portable kernel
-// reads every token that windows do not, so every stop is its own. Returns how many were
-// taken.
+// their last number past the tokens that stopped them, where windows start again. The
+// portable kernel reads every token that windows do not, so every stop is its own. Returns
+// how many were taken.
 template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
                      ptrdiff_t lead) {
@@ -137,15 +144,17 @@ inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
     ++got;
   } while (c.p - c.begin < lead);
-  for (ptrdiff_t pass = kPass;;) {
+  if (got == max) return got;
+  for (size_t odd = 1;;) {
     assert(afterToken(c));
-    const size_t took = got < max ? windows(c, out + got, max - got, lo, hi) : 0;
+    const size_t took = windows(c, out + got, max - got, lo, hi);
     got += took;
     if (got == max) return got;
-    pass = took != 0 ? kPass : pass < kMostPass ? 2 * pass : kMostPass;
-    const char* const until = c.end - c.p > pass ? c.p + pass : c.end;
-    got += readPortableUntil(c, out + got, max - got, lo, hi, until);
-    // Just after a token with room left: past `until`; else the portable kernel's own stop.
+    odd = took >= kFew ? (odd + 1) / 2 : std::min(odd * (took == 0 ? 16 : 2), kMostOdd);
+    const size_t room = max - got < kMostPortable ? max - got : kMostPortable;
+    got += readPortableUntil(c, out + got, room, lo, hi, odd);
+    // Just after a token with room left: past `odd` such tokens, or kMostPortable tokens;
+    // else the portable kernel's own stop.
     if (got == max || !afterToken(c)) return got;
   }
 }

@@ -154,19 +154,29 @@ TEST_P(Kernels, AgreesWithTheGeneralPathOnRandomTokens) {
   EXPECT_GT(bulk, size_t{2000});  // the bulk path did take plain numbers
 }
 
-// Plain numbers as the generators write them, across every offset of a block edge: the bulk
-// path leaves what it cannot see whole to the others, which must carry on from there.
+// Numbers as the generators write them, and signed ("+5", "-0") or zero-padded to 12
+// characters, across every offset of a block edge (a sign as a block's last byte among them):
+// the bulk path leaves what it cannot see whole to the others, which must carry on from there.
 TEST_P(Kernels, ReadsAcrossEveryBlockEdge) {
   std::mt19937 rng(7);
-  for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
-    std::string input;
-    for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
-    const Transcript general = readOneByOne(input, 1);
-    size_t bulk = 0;
-    for (size_t block = 80; block < 160; ++block) {
-      expectSame(readInBulk(input, block, GetParam(), 1, 1048576, rng, bulk), general, input);
+  const auto formed = [&](bool forms) {
+    std::string t = std::to_string(rng() % 1048576 + 1);
+    const auto kind = forms ? rng() % 4 : 0;
+    if (kind == 1) t = "+" + t;
+    if (kind == 2) t = std::string(12 - t.size(), '0') + t;
+    return kind == 3 && rng() % 4 == 0 ? std::string("-0") : t;
+  };
+  for (const bool forms : {false, true}) {
+    for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
+      std::string input;
+      for (int k = 0; k < 300; ++k) input += formed(forms) + sep;
+      const Transcript general = readOneByOne(input, 1);
+      size_t bulk = 0;
+      for (size_t block = 80; block < 160; ++block) {
+        expectSame(readInBulk(input, block, GetParam(), 1, 1048576, rng, bulk), general, input);
+      }
+      EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
     }
-    EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
   }
 }
 
