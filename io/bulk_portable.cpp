@@ -40,8 +40,7 @@ bool isSign(char b) { return b == '+' || b == '-'; }
 const char* paddedDigits(const char* d, uint64_t first, size_t n, uint64_t& value) {
   const size_t zeros = n - 10;
   if (((first ^ kZeros) & ((uint64_t{1} << (8 * zeros)) - 1)) != 0) return nullptr;
-  const auto pair = static_cast<uint64_t>((d[zeros] - '0') * 10 + (d[zeros + 1] - '0'));
-  value = pair * 100000000 + eightDigits(loadWord(d + n - 8), 8);
+  value = twoDigits(loadWord(d + zeros), 2) * 100000000 + eightDigits(loadWord(d + n - 8), 8);
   return d + n;
 }
 
@@ -137,7 +136,7 @@ size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint3
   while (p < fastEnd) {
     const uint64_t word = loadWord(p);
     const uint64_t marks = nonDigits(word);
-    uint64_t value;
+    uint64_t value = 0;
     const char* after = nullptr;  // the byte after the token
     if ((marks & 0x80) == 0) {
       size_t more = 0;  // digits in the second word
