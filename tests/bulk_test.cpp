@@ -299,10 +299,14 @@ class Tokens {
     return t;
   }
 
-  // A number in lo..hi, now and then with leading zeros (up to ten digits in all).
+  // A number in lo..hi, now and then with leading zeros (up to ten digits in all, or up to
+  // sixteen) or a '+'.
   std::string inRange() {
     std::string d = std::to_string(s_.lo + rng_() % (uint64_t{s_.hi} - s_.lo + 1));
-    if (pick(8) == 0) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    const unsigned kind = pick(16);
+    if (kind < 2) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    if (kind == 2) d = std::string(pick(17 - static_cast<unsigned>(d.size())), '0') + d;
+    if (kind == 3) d = "+" + d;
     return d;
   }
 
@@ -421,8 +425,9 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   }
 }
 
-// Long stretches of plain numbers in range with a rare stop among them, so that reads of every
-// length up to the kernels' largest stop at every place.
+// Long stretches of numbers in range (some signed or padded, which windows leave to the
+// portable kernel) with a rare stop among them, so that reads of every length up to the
+// kernels' largest, and their chunks' edges, stop at every place.
 TEST_P(BulkKernel, LongRunsWithRareStops) {
   for (const Setting& range : kRanges) {
     for (const unsigned oddOneIn : {60u, 250u, 1000u}) {
