@@ -117,11 +117,11 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int
 // `odd` tokens that windows do not take, and windows start again just after the last: as far
 // as can be from the next such token. A call of windows that takes kFew tokens costs about
 // what the portable kernel does on them, its set-up and the window it gives up on included
-// (bench/README.md): one that takes fewer doubles `odd`, up to kMostOdd, so that where such
-// tokens are dense the cost of trying windows is spread over hundreds of tokens; one that
-// takes as many halves it. An input whose windows take about kFew costs the same either way.
-// The portable kernel also ends after kMostPortable tokens, so that windows read again soon
-// once such tokens end.
+// (bench/README.md): one that takes fewer doubles `odd`, one that takes none multiplies it by
+// sixteen, up to kMostOdd, so that where such tokens are dense the cost of trying windows is
+// spread over hundreds of tokens; one that takes as many halves it. An input whose windows take
+// about kFew costs the same either way. The portable kernel also ends after kMostPortable tokens,
+// so that windows read again soon once such tokens end.
 inline constexpr size_t kFew = 16;
 inline constexpr size_t kMostOdd = 256;
 inline constexpr size_t kMostPortable = 1024;
