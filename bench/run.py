@@ -144,11 +144,12 @@ class Bench:
 
     def gcd_formed(self, n, form):
         """Ordinary numbers, written by `form` (a Form)."""
-        return self.written(f"gcd-{form.name}-n{n}.in", ordinary_numbers(n, form))
+        return self.written(f"gcd-formed-{form.name}-n{n}.in", ordinary_numbers(n, form))
 
     def triangles_formed(self, n, q, form):
         """Random queries on a random colouring, the vertex numbers written by `form`."""
-        return self.written(f"triangles-{form.name}-n{n}-q{q}.in", random_queries(n, q, form))
+        return self.written(f"triangles-formed-{form.name}-n{n}-q{q}.in",
+                            random_queries(n, q, form))
 
     # Running ----------------------------------------------------------------------------
 
@@ -313,7 +314,7 @@ def ordinary_numbers(n, form, seed=1):
     and a last one that is not a multiple), written by `form`."""
     rng = random.Random(seed)
     cycle = [0 if rng.randrange(16) == 0 else 360 * (rng.randrange(INT32_MAX // 360) + 1)
-             for _ in range(4096)]
+             for _ in range(2560)]  # whole periods of every form: 2560 = 5 * 512
     yield f"{n}\n".encode()
     yield from repeated(cycle, n - 1, form)
     yield numbers_text([360 * 1000 + 7], form, n - 1)
@@ -332,14 +333,14 @@ def random_queries(n, q, form, seed=1):
 
 
 def signed(v):
-    """+123: a sign, which no bulk read takes."""
+    """+123: a sign, which the windows of a wide kernel leave to the portable kernel."""
     return f"+{v}"
 
 
 def zero_padded(v):
-    """000000000123: 12 to 14 characters, more than any 32-bit number's ten digits, which no
-    bulk read takes."""
-    return str(v).zfill(12 + v // 7 % 3)
+    """000000000123: 12 characters, more than any 32-bit number's ten digits, which the
+    windows of a wide kernel leave to the portable kernel."""
+    return str(v).zfill(12)
 
 
 # The machine and micro_bench ------------------------------------------------------------
@@ -685,7 +686,8 @@ def scaling_svg(path, sizes, lines):
 N_TRI, Q_TRI = 1 << 20, 10_000_000
 N_GCD = 10_000_000
 N_MIXED = 3_000_000  # the numbers, or the queries, of each mixed input
-DENSITIES = (2, 4, 16, 32, 64, 256)  # in a mixed input, 1 token in K stops every bulk read
+DENSITIES = (2, 4, 5, 16, 32, 64, 256)  # in a mixed input, 1 token in K stops every window
+FORM_DENSITIES = (5, 16, 32, 64)  # the mixes timed against the same tokens written plain
 N_BIG = 50_000_000
 SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
 # The avx512 build keeps up with this commit's, built from its sources with the same kernel
@@ -768,14 +770,13 @@ def headline_inputs(b):
 
 
 def mixed_inputs(b):
-    """The inputs where some tokens stop every bulk read, though the program takes them: a
-    sign, or zeros past ten characters. [(key, program, what it holds, path)]: for each
-    program, 1 token in K of each density, a sign and zeros in turn, the others plain; and
-    for dropone_linear every number signed and every number zero-padded, where every bulk
-    read gives up."""
+    """The inputs where some tokens stop the windows of every wide kernel, which leave them to
+    the portable kernel: a sign, or zeros past ten digits. [(key, program, what it holds,
+    path)]: for each program, 1 token in K of each density, a sign and zeros in turn, the
+    others plain; and for dropone_linear every number signed and every number zero-padded."""
     mixed = [("gcd signed", "dropone_linear", "every number signed (+123)",
               b.gcd_formed(N_MIXED, Form("signed", 1, (signed,)))),
-             ("gcd zeros", "dropone_linear", "every number zero-padded (12 to 14 characters)",
+             ("gcd zeros", "dropone_linear", "every number zero-padded to 12 characters",
               b.gcd_formed(N_MIXED, Form("zeros", 1, (zero_padded,))))]
     forms = [(k, Form(f"mixed{k}", k, (signed, zero_padded))) for k in DENSITIES]
     mixed += [(f"gcd 1/{k}", "dropone_linear", f"1 number in {k} signed or zero-padded",
@@ -783,6 +784,58 @@ def mixed_inputs(b):
     mixed += [(f"tri 1/{k}", "isosceles", f"1 vertex number in {k} signed or zero-padded",
                b.triangles_formed(N_TRI, N_MIXED, form)) for k, form in forms]
     return mixed
+
+
+def form_inputs(b, mixed):
+    """The token forms against the same tokens written plain: [(key, program, what, path,
+    the plain input's path)], for dropone_linear every number signed, every number padded
+    and the mixes of FORM_DENSITIES (of `mixed`), and for isosceles every vertex number
+    signed and every one padded."""
+    plain_gcd = b.gcd_formed(N_MIXED, PLAIN)
+    cases = [(key, program, what, path, plain_gcd) for key, program, what, path in mixed
+             if key in ("gcd signed", "gcd zeros")
+             or key in [f"gcd 1/{k}" for k in FORM_DENSITIES]]
+    plain_tri = b.triangles_formed(N_TRI, N_MIXED, PLAIN)
+    for name, what, form in (("signed", "every vertex number signed", signed),
+                             ("zeros", "every vertex number zero-padded to 12 characters",
+                              zero_padded)):
+        cases.append((f"tri {name}", "isosceles", what,
+                      b.triangles_formed(N_TRI, N_MIXED, Form(name, 1, (form,))), plain_tri))
+    return cases
+
+
+def token_forms(b, cases):
+    """The default build on each form against the same tokens written plain and against the
+    stream baseline on the form, in the same alternated rounds: (table rows, {key: (times
+    the plain tokens' time, times faster than the stream baseline)})."""
+    print(f"Timing the token forms against plain tokens and the stream baseline "
+          f"({b.rounds} alternated rounds) ...", flush=True)
+    commands = []  # (key, kind, argv, folder)
+    for key, program, _, path, plain in cases:
+        in_name, mode = ("gcd.in", "gcd") if program == "dropone_linear" else \
+            ("triangles.in", "triangles")
+        prog = b.program(LINEAR if program == "dropone_linear" else ISOSCELES)
+        form_dir, plain_dir = b.folder(path, in_name), b.folder(plain, in_name)
+        commands += [(key, "form", [prog], form_dir), (key, "plain", [prog], plain_dir),
+                     (key, "stream", [b.stream(), mode], form_dir)]
+    for _, _, argv, d in commands:
+        b.run_once(argv, d)  # warms the page cache
+    runs = {(key, kind): [] for key, kind, _, _ in commands}
+    for _ in range(b.rounds):
+        order = list(range(len(commands)))
+        b.order.shuffle(order)
+        for i in order:
+            key, kind, argv, d = commands[i]
+            runs[(key, kind)].append(b.run_once(argv, d))
+    rows, figures = [], {}
+    for key, program, what, path, _ in cases:
+        form, plain, stream = (runs[(key, kind)] for kind in ("form", "plain", "stream"))
+        figures[key] = (ratio(form, plain), ratio(stream, form))
+        rows.append([program, what, f"{os.path.getsize(path) / MIB:.0f} MiB",
+                     ms(median(walls(form))), ms(median(walls(plain))),
+                     f"{figures[key][0]:.2f}x", ms(median(walls(stream))),
+                     f"{figures[key][1]:.1f}x faster"])
+    return rows, figures
 
 
 def yardsticks(b, inputs):
@@ -1204,6 +1257,26 @@ def memory_targets(t, results):
                     f"{name} peak memory at most {mib(memory)}: {mib(results[name]['peak'])}")
 
 
+# The token forms in dropone_linear, against the same tokens written plain: at most these.
+FORM_LIMITS = {"gcd signed": 3.0, "gcd zeros": 3.0, "gcd 1/5": 3.0, "gcd 1/16": 3.0,
+               "gcd 1/32": 1.5, "gcd 1/64": 1.5}
+FORM_STREAM = 10.0  # and every one at least this many times faster than the stream baseline
+
+
+def form_targets(t, cases, figures):
+    """dropone_linear on every form against its plain tokens and the stream baseline."""
+    for key, program, what, _, _ in cases:
+        if key not in FORM_LIMITS:
+            continue
+        vs_plain, vs_stream = figures[key]
+        t.check(vs_plain <= FORM_LIMITS[key],
+                f"{program} on {what} at most {FORM_LIMITS[key]:g}x the time of the same tokens "
+                f"written plain: {vs_plain:.2f}x")
+        t.check(vs_stream >= FORM_STREAM,
+                f"{program} on {what} at least {FORM_STREAM:g}x faster than the stream "
+                f"baseline: {vs_stream:.1f}x")
+
+
 def kernel_targets(t, kn, kr, series, per_number, mixed):
     """The kernel builds against the avx512 build, the avx512 build against the baseline
     build, each kernel build on its CR LF and doubled-separator files against its LF files
@@ -1383,6 +1456,15 @@ def main():
                "per-round ratios).")
     floor_lines(results)
     mixed = mixed_inputs(b)
+    form_cases = form_inputs(b, mixed)
+    form_rows, form_figures = token_forms(b, form_cases)
+    table(["program", "input", "size", "median wall", "same tokens plain", "vs plain",
+           "stream baseline", "vs stream baseline"], form_rows,
+          question="How fast are the other token forms?",
+          note=f"The default build on {N_MIXED:,} numbers or queries (isosceles n = 2^20) "
+               "written in each form, against the same tokens written plain and against the "
+               "stream baseline on the same form, in the same alternated rounds; the ratios "
+               "are medians of the per-round ratios.")
     kr, series = side_by_side(b, kn, per_number, inputs, mixed)
     floors = past_floor(b, kn, inputs)
     micro = micro_against_baseline(b, kn)
@@ -1397,6 +1479,7 @@ def main():
 
     t = Targets(quick)
     memory_targets(t, results)
+    form_targets(t, form_cases, form_figures)
     kernel_targets(t, kn, kr, series, per_number, mixed)
     baseline_targets(t, kn, floors, micro)
     growth_targets(t, results, scaled, worst, worst_peaks, ex, nolast)

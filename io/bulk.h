@@ -1,13 +1,15 @@
-// The reader's bulk path: plain tokens read from one block of input at a time by one of the
-// kernels of io/kernel.h. A plain token is 1..10 digits with a value in lo..hi and whitespace
-// on both sides. Every kernel takes exactly the tokens that the portable kernel takes, stops
-// before the same one and leaves the cursor where it does: the first token that is anything
-// else, or whose following byte is not in the block. O(1) per token; the caller keeps the
-// cursor at a token boundary and room for `max` values (the boundary and lo..hi asserted in
-// debug builds).
+// The reader's bulk path: bulk tokens read from one block of input at a time by one of the
+// kernels of io/kernel.h. A bulk token has whitespace on both sides and is 16 bytes at most:
+// an optional sign, then digits whose value is in lo..hi, the sign '-' only before a value of
+// 0 (so every value is the one the general path gives). Every kernel takes exactly the
+// tokens that the portable kernel takes, stops before the same one and leaves the cursor
+// where it does: the first token that is anything else, or whose following byte is not in the
+// block. O(1) per token; the caller keeps the cursor at a token boundary and room for `max`
+// values (the boundary and lo..hi asserted in debug builds).
 //
 // The words of the kernels, each in one meaning:
-//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what a kernel takes
+//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what the windows
+//                take; the portable kernel takes every other bulk token
 //   window       the 64 input bytes a vector kernel classifies at once
 //   clean        a window of only digits and whitespace
 //   chunk        the numbers of consecutive windows (up to kChunk) converted and taken together
@@ -16,6 +18,7 @@
 //   group        the slots converted at once (Simd::kGroup)
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -38,12 +41,15 @@ struct Cursor {
   Position last;      // where the last token taken starts
 };
 
-// Each reads up to `max` plain tokens from c.p on into out[0..max) and returns how many.
+// Each reads up to `max` bulk tokens from c.p on into out[0..max) and returns how many.
 // c.p then stands after the last token taken, or, with none, before the next token (possibly
 // past whitespace); c.line and c.lineStart count the line ends before c.p; c.last is the
-// last token taken. A token is taken only when the byte after it lies inside the block.
-// 0 <= lo <= hi < 2^31.
+// last token taken (where its sign or first digit stands). A token is taken only when the byte
+// after it lies inside the block. 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
+// The same, but the read also ends just after the odd-th token it takes that is not 1..10
+// digits alone (odd > 0): the cursor then stands at the whitespace after that token.
+size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, size_t odd);
 #ifdef IO_KERNEL_HAS_SSE42
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 #endif
@@ -94,27 +100,41 @@ inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_widt
 
 // How a kernel that reads in windows ends: `tail` stands just after the last number the
 // windows took (its line and line start counted), or is the call's cursor when they took
-// none; `start` is where they began. The last number is placed, and the portable kernel goes
-// on from there into out[count..max), as if it had read every number taken: it stands where
-// it would, so every stop is its own.
-inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* out,
-                       size_t count, size_t max, uint32_t lo, uint32_t hi) {
+// none; `start` is where they began. The last number is placed and the cursor put there;
+// returns `count`, what they took. leadIn reads on from there.
+inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* /*out*/,
+                       size_t count, size_t /*max*/, uint32_t /*lo*/, uint32_t /*hi*/) {
   if (took) {
     const char* first = tail.p;  // the number's first digit, at or after start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
     tail.last = {tail.line, (first - tail.begin) - tail.lineStart + 1};
   }
-  const size_t more = readPortable(tail, out + count, max - count, lo, hi);
   c = tail;
-  return count + more;
+  return count;
 }
+
+// Where windows stop, the portable kernel reads on from their last number until it has passed
+// `odd` tokens that windows do not take, and windows start again just after the last: as far
+// as can be from the next such token. A call of windows that takes kFew tokens costs about
+// what the portable kernel does on them, its set-up and the window it gives up on included
+// (bench/README.md): one that takes fewer doubles `odd`, one that takes none multiplies it by
+// sixteen, up to kMostOdd, so that where such tokens are dense the cost of trying windows is
+// spread over hundreds of tokens; one that takes as many halves it. An input whose windows take
+// about kFew costs the same either way. The portable kernel also ends after kMostPortable tokens,
+// so that windows read again soon once such tokens end.
+inline constexpr size_t kFew = 16;
+inline constexpr size_t kMostOdd = 256;
+inline constexpr size_t kMostPortable = 1024;
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
 // read that stops there is then its own at once), and then every next token while the
 // cursor stands in the block's first `lead` bytes, so that the kernel may read `lead` bytes
 // before a number's end.
-// When its last read took a token and room is left, `windows` (c, out, max, lo, hi) reads on,
-// and hands over to the portable kernel where its windows end. Returns how many were taken.
+// Then, while room is left, `windows` (c, out, max, lo, hi) reads on, up to a window that is
+// not clean (or out of range, or the block's end), and the portable kernel from just after
+// their last number past the tokens that stopped them, where windows start again. The
+// portable kernel reads every token that windows do not, so every stop is its own. Returns
+// how many were taken.
 template <size_t (*windows)(Cursor&, int32_t*, size_t, uint32_t, uint32_t)>
 inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
                      ptrdiff_t lead) {
@@ -124,8 +144,19 @@ inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     if (got == max || readPortable(c, out + got, 1, lo, hi) == 0) return got;
     ++got;
   } while (c.p - c.begin < lead);
-  assert(afterToken(c));
-  return got < max ? got + windows(c, out + got, max - got, lo, hi) : got;
+  if (got == max) return got;
+  for (size_t odd = 1;;) {
+    assert(afterToken(c));
+    const size_t took = windows(c, out + got, max - got, lo, hi);
+    got += took;
+    if (got == max) return got;
+    odd = took >= kFew ? (odd + 1) / 2 : std::min(odd * (took == 0 ? 16 : 2), kMostOdd);
+    const size_t room = max - got < kMostPortable ? max - got : kMostPortable;
+    got += readPortableUntil(c, out + got, room, lo, hi, odd);
+    // Just after a token with room left: past `odd` such tokens, or kMostPortable tokens;
+    // else the portable kernel's own stop.
+    if (got == max || !afterToken(c)) return got;
+  }
 }
 
 }  // namespace io::bulk

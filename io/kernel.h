@@ -45,7 +45,7 @@ struct Cursor;
 
 namespace io::kernel {
 
-// Reads up to `max` plain tokens at c into out, as io/bulk.h says.
+// Reads up to `max` bulk tokens at c into out, as io/bulk.h says.
 using Read = size_t (*)(bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
 
 using Kernel = dispatch::Form<Read>;

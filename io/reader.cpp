@@ -41,8 +41,7 @@ Reader::Reader(std::FILE* file, std::string name, size_t blockSize, const kernel
     : file_(file),
       name_(std::move(name)),
       buf_(blockSize == 0 ? 1 : blockSize),
-      read_(kernel != nullptr && kernel->runs() ? kernel->fn : readNone),
-      few_(read_ == readNone ? readNone : bulk::readPortable) {
+      read_(kernel != nullptr && kernel->runs() ? kernel->fn : readNone) {
   cursor_ = {buf_.data(), buf_.data(), buf_.data(), 1, 0, {1, 1}};
 }
 
@@ -179,28 +178,7 @@ size_t Reader::readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi) {
   // path stops only between tokens.
   assert(0 <= lo && lo <= hi);
   assert(bulk::atTokenBoundary(cursor_));
-  if (idle_ != 0) {
-    --idle_;
-    return 0;
-  }
-  const size_t got = (tookFew_ ? few_ : read_)(cursor_, out, max, static_cast<uint32_t>(lo),
-                                               static_cast<uint32_t>(hi));
-  if (got != 0) {
-    // A stop a window or more before the block's end is a token that no bulk read takes; one
-    // nearer may be the block's end, which every block has once.
-    tookFew_ = got < kFewTaken && got < max && cursor_.end - cursor_.p >= 64;
-    backoff_ = 0;
-    tookNone_ = false;
-  } else if (max != 0) {
-    // A call that takes nothing mostly stands at the token the call before stopped at, which
-    // tells nothing of the tokens after it; only a second in a row leaves the next calls idle.
-    if (tookNone_) {
-      backoff_ = backoff_ < kMostIdle ? 2 * backoff_ + 1 : kMostIdle;
-      idle_ = backoff_;
-    }
-    tookNone_ = true;
-  }
-  return got;
+  return read_(cursor_, out, max, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
 }
 
 Position Reader::readToken(std::string& out, size_t maxLen, std::string_view what) {

@@ -54,17 +54,11 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Reads up to `max` tokens that are plain decimal numbers in lo..hi (0 <= lo <= hi), digits
-  // only and at most ten, into out, as readInt32 would; returns how many. It stops before the
-  // first token that is anything else (a sign, a bad byte, out of lo..hi, or near the block's
-  // end), which readInt32 then reads or rejects with its message. lastToken() is the last
-  // token read. After two calls in a row that took nothing, the next 1, then 3, 7 and so on to
-  // 63 calls take nothing without looking, until one takes a token: where every token needs
-  // the general path (signed numbers, say) the bulk read is then seldom tried, and costs next
-  // to nothing. After a call that stopped before `max` having taken fewer than kFewTaken, at
-  // a token that no bulk read takes (a stop 64 bytes or more before the block's end), the
-  // calls read with the portable kernel until one takes that many: where such tokens come
-  // often, a wide kernel's set-up and hand-over would cost more than it saves.
+  // Reads up to `max` tokens that are decimal numbers in lo..hi (0 <= lo <= hi), 16 bytes at
+  // most with an optional sign ('-' only before 0), into out, as readInt32 would; returns how
+  // many. It stops before the first token that is anything else (a bad byte, out of lo..hi,
+  // longer, or near the block's end), which readInt32 then reads or rejects with its message.
+  // lastToken() is the last token read.
   size_t readInt32s(int32_t* out, size_t max, int32_t lo, int32_t hi);
 
   // The next token as a signed 32-bit decimal integer: optional sign, then digits only.
@@ -100,16 +94,6 @@ class Reader {
   const char* tokenBegin_ = nullptr;
   std::string preview_;  // bytes of the current token from earlier blocks, capped
   kernel::Read read_;    // the bulk reads
-  kernel::Read few_;     // the bulk reads after a call that took few
-  // About where the slowest wide kernel's set-up and hand-over cost what its speed saves
-  // (bench/README.md).
-  static constexpr size_t kFewTaken = 32;
-  bool tookFew_ = false;   // the last call that took tokens took fewer than kFewTaken, and
-                           // stopped at such a token
-  bool tookNone_ = false;  // the last call took nothing
-  static constexpr unsigned kMostIdle = 63;
-  unsigned backoff_ = 0;  // calls left idle after the last that took nothing
-  unsigned idle_ = 0;     // of those, how many are still to come
 };
 
 // Quotes the first 40 bytes of a token for a message, escaping control bytes, with "..."

@@ -32,9 +32,23 @@ using io::bulk::Cursor;
 using io::kernel::Kernel;
 using testing_support::Fenced;
 
+// The value of the token [t, e) when a bulk read takes it inside [.., end): an optional sign,
+// then digits, 16 bytes at most, '-' only before a value of 0, the value in lo..hi, and the
+// byte after it inside the block (whitespace, as the token ends there); -1 otherwise.
+int64_t bulkValue(const char* t, const char* e, const char* end, uint32_t lo, uint32_t hi) {
+  const char* d = t < e && (*t == '+' || *t == '-') ? t + 1 : t;
+  if (e == d || e - t > 16 || e == end) return -1;
+  int64_t v = 0;
+  for (const char* q = d; q < e; ++q) {
+    if (!isDigit(*q)) return -1;
+    v = v * 10 + (*q - '0');
+  }
+  if (*t == '-' && v != 0) return -1;
+  return v >= lo && v <= hi ? v : -1;
+}
+
 // The bulk contract read a byte at a time, as simply as it can be: skip whitespace, then take
-// the token when it is 1..10 digits in lo..hi with whitespace after it inside the block;
-// otherwise stop before it (past the whitespace).
+// the token when bulkValue gives its value; otherwise stop before it (past the whitespace).
 size_t referenceRead(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   size_t got = 0;
   while (got < max) {
@@ -51,11 +65,9 @@ size_t referenceRead(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     c.line = line;
     c.lineStart = lineStart;
     const char* t = p;
-    uint64_t v = 0;
-    for (; t < c.end && t - p < 11 && *t >= '0' && *t <= '9'; ++t) {
-      v = v * 10 + static_cast<uint64_t>(*t - '0');
-    }
-    if (t == p || t - p > 10 || t == c.end || !io::isSpace(*t) || v < lo || v > hi) break;
+    while (t < c.end && !io::isSpace(*t)) ++t;
+    const int64_t v = bulkValue(p, t, c.end, lo, hi);
+    if (v < 0) break;
     out[got++] = static_cast<int32_t>(v);
     c.last = {line, (p - c.begin) - lineStart + 1};
     c.p = t;
@@ -83,7 +95,7 @@ struct Setting {
   int64_t lineStart = 0;
 };
 
-// One token read: a value, or a token that is not plain with its bytes. `at` is where it
+// One token read: a value, or a token that no bulk read takes with its bytes. `at` is where it
 // starts, or {0, 0} where the read that took it does not tell (all but its last).
 struct Item {
   int64_t value = -1;
@@ -137,18 +149,6 @@ class Lines {
   int64_t lineStart_;
 };
 
-// The value of the token [t, e) when it is plain in lo..hi inside [.., end): 1..10 digits and
-// the byte after it inside the block (whitespace, as the token ends there); -1 otherwise.
-int64_t plainValue(const char* t, const char* e, const char* end, const Setting& s) {
-  if (e == t || e - t > 10 || e == end) return -1;
-  int64_t v = 0;
-  for (const char* q = t; q < e; ++q) {
-    if (!isDigit(*q)) return -1;
-    v = v * 10 + (*q - '0');
-  }
-  return v >= s.lo && v <= s.hi ? v : -1;
-}
-
 // Drives `kernel` over the block [begin, end) as the reader would, checking each read against
 // the reference from the same cursor and the cursor against the contract. The read lengths
 // come from `seed`. Output goes to the end of `out`, which a write past the read's room
@@ -195,6 +195,7 @@ Transcript drive(const Kernel& kernel, const char* begin, const char* end, const
       EXPECT_TRUE(last > before.p && isDigit(last[-1]) && last < end) << at;
       const char* first = last;
       while (first > before.p && isDigit(first[-1])) --first;
+      if (first > before.p && (first[-1] == '+' || first[-1] == '-')) --first;
       lines.advanceTo(first, begin);
       EXPECT_EQ(c.last.line, lines.line()) << at;
       EXPECT_EQ(c.last.column, (first - begin) - lines.lineStart() + 1) << at;
@@ -222,7 +223,7 @@ Transcript drive(const Kernel& kernel, const char* begin, const char* end, const
     const char* e = c.p;
     while (e < end && !io::isSpace(*e)) ++e;
     const io::Position place{c.line, (c.p - begin) - c.lineStart + 1};
-    const int64_t v = plainValue(c.p, e, end, s);
+    const int64_t v = bulkValue(c.p, e, end, s.lo, s.hi);
     if (v >= 0) {
       t.items.push_back({v, "", place});
     } else {
@@ -279,11 +280,12 @@ Transcript expectAsReference(const Kernel& kernel, const std::string& bytes, Fen
 // The ranges of a vertex number, of any number >= 0 and of the generators' numbers.
 constexpr Setting kRanges[] = {{1, 1000}, {0, INT32_MAX}, {1, 1048576}};
 
-// Random tokens: mostly plain numbers of 1..10 digits (some at the range's edges or with
-// leading zeros), and, one in `oddOneIn`, one that is not plain: eleven digits or more (up to
-// stretches longer than 64), a sign, or a byte that is neither digit nor whitespace in it or
-// next to it. Separated by every kind of whitespace, doubled, and now and then by a stretch of
-// whitespace longer than 64.
+// Random tokens: mostly numbers of 1..10 digits (some at the range's edges, some signed or
+// with leading zeros up to 16 digits), and, one in `oddOneIn`, one that may stop a read: more
+// than ten digits (up to stretches longer than 64, and with leading zeros), a sign alone or
+// before a number, or a byte that is neither digit nor whitespace in it or next to it.
+// Separated by every kind of whitespace, doubled, and now and then by a stretch of whitespace
+// longer than 64.
 class Tokens {
  public:
   Tokens(uint64_t seed, const Setting& s) : rng_(seed), s_(s) {}
@@ -297,10 +299,14 @@ class Tokens {
     return t;
   }
 
-  // A number in lo..hi, now and then with leading zeros (up to ten digits in all).
+  // A number in lo..hi, now and then with leading zeros (up to ten digits in all, or up to
+  // sixteen) or a '+'.
   std::string inRange() {
     std::string d = std::to_string(s_.lo + rng_() % (uint64_t{s_.hi} - s_.lo + 1));
-    if (pick(8) == 0) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    const unsigned kind = pick(16);
+    if (kind < 2) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    if (kind == 2) d = std::string(pick(17 - static_cast<unsigned>(d.size())), '0') + d;
+    if (kind == 3) d = "+" + d;
     return d;
   }
 
@@ -331,6 +337,8 @@ class Tokens {
     }
     std::string d = digits(1 + pick(10));
     if (kind == 1) d = std::string(pick(11 - static_cast<unsigned>(d.size())), '0') + d;
+    if (kind == 2) d = std::string(1, "+-"[pick(2)]) + d;
+    if (kind == 3) d = std::string(pick(17 - static_cast<unsigned>(d.size())), '0') + d;
     return d;
   }
 
@@ -417,8 +425,9 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   }
 }
 
-// Long stretches of plain numbers in range with a rare stop among them, so that reads of every
-// length up to the kernels' largest stop at every place.
+// Long stretches of numbers in range (some signed or padded, which windows leave to the
+// portable kernel) with a rare stop among them, so that reads of every length up to the
+// kernels' largest, and their chunks' edges, stop at every place.
 TEST_P(BulkKernel, LongRunsWithRareStops) {
   for (const Setting& range : kRanges) {
     for (const unsigned oddOneIn : {60u, 250u, 1000u}) {
@@ -499,6 +508,10 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
       "10 11\x7f 12 \xff 13 ab 14\r\n15"s,
       "1\v2\f3\r4\t5\n6 7\r\n8\n\n9  10\t\t11\r\r12 ",
       "1048576 1048577 1048575 1000000000 0000001048576 00000001 000000000001 ",
+      // Signs and zeros past ten digits: taken up to 16 bytes, a '-' only before 0.
+      "+7 -0 +0 -00 +-1 + - -5 7 +2147483647 -2147483648 +1048576 ++1 1+ -+0 +1 ",
+      "000000000012 +00000000012 -000000000000 0000000000000012 +000000000000012 ",
+      "00000000000000012 +0000000000000012 999999999999 000002147483648 00000000001048577 7 ",
   };
   uint32_t seed = 1;
   for (const std::string& text : cases) {

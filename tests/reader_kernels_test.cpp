@@ -154,19 +154,29 @@ TEST_P(Kernels, AgreesWithTheGeneralPathOnRandomTokens) {
   EXPECT_GT(bulk, size_t{2000});  // the bulk path did take plain numbers
 }
 
-// Plain numbers as the generators write them, across every offset of a block edge: the bulk
-// path leaves what it cannot see whole to the others, which must carry on from there.
+// Numbers as the generators write them, and signed ("+5", "-0") or zero-padded to 12
+// characters, across every offset of a block edge (a sign as a block's last byte among them):
+// the bulk path leaves what it cannot see whole to the others, which must carry on from there.
 TEST_P(Kernels, ReadsAcrossEveryBlockEdge) {
   std::mt19937 rng(7);
-  for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
-    std::string input;
-    for (int k = 0; k < 300; ++k) input += std::to_string(rng() % 1048576 + 1) + sep;
-    const Transcript general = readOneByOne(input, 1);
-    size_t bulk = 0;
-    for (size_t block = 80; block < 160; ++block) {
-      expectSame(readInBulk(input, block, GetParam(), 1, 1048576, rng, bulk), general, input);
+  const auto formed = [&](bool forms) {
+    std::string t = std::to_string(rng() % 1048576 + 1);
+    const auto kind = forms ? rng() % 4 : 0;
+    if (kind == 1) t = "+" + t;
+    if (kind == 2) t = std::string(12 - t.size(), '0') + t;
+    return kind == 3 && rng() % 4 == 0 ? std::string("-0") : t;
+  };
+  for (const bool forms : {false, true}) {
+    for (const char* sep : {"\n", "\r\n", " ", "  ", "\n\n"}) {
+      std::string input;
+      for (int k = 0; k < 300; ++k) input += formed(forms) + sep;
+      const Transcript general = readOneByOne(input, 1);
+      size_t bulk = 0;
+      for (size_t block = 80; block < 160; ++block) {
+        expectSame(readInBulk(input, block, GetParam(), 1, 1048576, rng, bulk), general, input);
+      }
+      EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
     }
-    EXPECT_GT(bulk, 80 * general.numbers.size() / 10);  // a tenth or more in bulk
   }
 }
 
@@ -190,87 +200,6 @@ TEST(KernelChoice, AReaderWithNoKernelReadsEveryNumberAlone) {
   EXPECT_EQ(read, (std::vector<int32_t>{1, 22, 333, 4444, 55555}));
   EXPECT_EQ(in.lastToken().line, 2);
   EXPECT_EQ(in.lastToken().column, 6);
-}
-
-// Where every bulk read takes nothing (signed numbers), the reader leaves the bulk read idle
-// for longer and longer runs of calls, so that the kernel is seldom asked; at the first plain
-// numbers it takes them again within one such run.
-size_t kernelCalls = 0;
-size_t countedRead(io::bulk::Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  ++kernelCalls;
-  return io::bulk::readPortable(c, out, max, lo, hi);
-}
-
-// Numbers from `in` into `read` until it holds `count`, by bulk reads of up to `batch` and,
-// where one takes nothing, by the general path; returns how many took the general path.
-size_t readUpTo(io::Reader& in, std::vector<int32_t>& read, size_t count, size_t batch) {
-  std::vector<int32_t> values(batch);
-  size_t alone = 0;
-  while (read.size() < count) {
-    const size_t got = in.readInt32s(values.data(), values.size(), 0, INT32_MAX);
-    read.insert(read.end(), values.begin(), values.begin() + static_cast<ptrdiff_t>(got));
-    if (got == 0) {
-      ++alone;
-      read.push_back(in.readInt32("a number"));
-    }
-  }
-  return alone;
-}
-
-TEST(Reader, LeavesTheBulkReadIdleWhileItTakesNothing) {
-  std::string input;
-  for (int k = 0; k < 1000; ++k) input.append("+").append(std::to_string(k)).append(" ");
-  for (int k = 0; k < 1000; ++k) input.append(std::to_string(k)).append("\n");
-  const testing_support::File f(fileWith(input));
-  const Kernel counted{io::dispatch::Isa::portable, "counted", [] { return true; }, countedRead};
-  io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
-  kernelCalls = 0;
-  std::vector<int32_t> read;
-  EXPECT_EQ(readUpTo(in, read, 1000, 64), 1000u);  // every one by the general path
-  EXPECT_LT(kernelCalls, 40u);
-  EXPECT_LE(readUpTo(in, read, 2000, 64), 63u);
-  for (int k = 0; k < 2000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k % 1000) << k;
-}
-
-// Where a token that stops bulk reads comes every few numbers, a call that takes few passes
-// the next calls to the portable kernel, whose set-up costs least; once a call takes many
-// again, the reader's own kernel reads on. Stops farther apart leave every stretch between
-// them to the reader's kernel, and only the stops themselves to the general path: a call that
-// takes nothing at a stop neither idles the bulk read nor counts as one that took few.
-TEST(Reader, PassesFewTokensBetweenStopsToThePortableKernel) {
-  struct Case {
-    int every;          // the first 1000 numbers have a stop (a sign) every this many
-    size_t mostCalls;   // calls of the reader's kernel over those 1000, at most
-    size_t leastCalls;  // and at least
-  };
-  const Case cases[] = {
-      {10, 2, 0},  // the calls up to the first stop; the other 99 stretches go to portable
-      {25, 2, 0},
-      {100, 25, 15},  // every stretch of 99 by the reader's kernel, and the stops' calls
-      {250, 10, 6},
-  };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.every);
-    std::string input;
-    for (int k = 0; k < 3000; ++k) {
-      input.append(k < 1000 && k % t.every == t.every - 1 ? "+" : "")
-          .append(std::to_string(k))
-          .append(" ");
-    }
-    const testing_support::File f(fileWith(input));
-    const Kernel counted{io::dispatch::Isa::portable, "counted", [] { return true; }, countedRead};
-    io::Reader in(f.get(), "in.txt", io::Reader::kDefaultBlock, &counted);
-    kernelCalls = 0;
-    std::vector<int32_t> read;
-    const size_t alone = readUpTo(in, read, 1000, 256);
-    EXPECT_LE(kernelCalls, t.mostCalls);
-    EXPECT_GE(kernelCalls, t.leastCalls);
-    // The signed numbers alone, and the first number, which no block holds yet.
-    EXPECT_EQ(alone, static_cast<size_t>(1000 / t.every) + 1);
-    readUpTo(in, read, 3000, 256);
-    EXPECT_GE(kernelCalls, t.leastCalls + 5);  // about 2000 / 256 calls once the stops end
-    for (int k = 0; k < 3000; ++k) ASSERT_EQ(read[static_cast<size_t>(k)], k) << k;
-  }
 }
 
 // Tokens of any bytes but whitespace, long and short, read whole whatever block edges
