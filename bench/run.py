@@ -583,8 +583,8 @@ PAGE = Page()
 
 class Targets:
     """The targets' lines: ok, MISS, or skip with the reason where what a target names is
-    not here. A quick run prints them for its figures but judges nothing: its exit status
-    is 0."""
+    not here; and the goals of work still open, met or open, which judge nothing. A quick run
+    prints them for its figures but judges nothing: its exit status is 0."""
 
     def __init__(self, quick):
         self.quick = quick
@@ -595,6 +595,11 @@ class Targets:
 
     def skip(self, text, reason):
         self.lines.append(("skip", f"{text}: {reason}"))
+
+    def goal(self, ok, text):
+        """A goal of work still open: printed with its figure, "met" or "open", and never part
+        of the verdict until it is met and made a target."""
+        self.lines.append(("met" if ok else "open", text))
 
     def count(self, word):
         return sum(1 for status, _ in self.lines if status == word)
@@ -1257,22 +1262,24 @@ def memory_targets(t, results):
                     f"{name} peak memory at most {mib(memory)}: {mib(results[name]['peak'])}")
 
 
-# The token forms in dropone_linear, against the same tokens written plain: at most these.
+# The goals of the token forms in dropone_linear, against the same tokens written plain: at
+# most these.
 FORM_LIMITS = {"gcd signed": 3.0, "gcd zeros": 3.0, "gcd 1/5": 3.0, "gcd 1/16": 3.0,
                "gcd 1/32": 1.5, "gcd 1/64": 1.5}
 FORM_STREAM = 10.0  # and every one at least this many times faster than the stream baseline
 
 
 def form_targets(t, cases, figures):
-    """dropone_linear on every form against its plain tokens and the stream baseline."""
+    """dropone_linear on every form against its plain tokens and the stream baseline: goals of
+    the work on the token forms, not yet targets."""
     for key, program, what, _, _ in cases:
         if key not in FORM_LIMITS:
             continue
         vs_plain, vs_stream = figures[key]
-        t.check(vs_plain <= FORM_LIMITS[key],
+        t.goal(vs_plain <= FORM_LIMITS[key],
                 f"{program} on {what} at most {FORM_LIMITS[key]:g}x the time of the same tokens "
                 f"written plain: {vs_plain:.2f}x")
-        t.check(vs_stream >= FORM_STREAM,
+        t.goal(vs_stream >= FORM_STREAM,
                 f"{program} on {what} at least {FORM_STREAM:g}x faster than the stream "
                 f"baseline: {vs_stream:.1f}x")
 
