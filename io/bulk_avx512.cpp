@@ -1,8 +1,11 @@
-// The AVX-512 kernel of the bulk path: 64 bytes a window, each number's digits put in a slot
-// of its own, then converted eight at a time, with no branch per number. Windows are
-// taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
-// something, the portable kernel takes over from the last number taken, so every stop is
-// the portable kernel's own.
+// The AVX-512 kernel: the window algorithm (io/bulk_vector.h) with a window in one register
+// and its own slots. Its Simd supplies what is its own: a window classified by one compare
+// each, its slots built by compress and permute (Simd::Fill: four numbers a permute, from
+// the two windows held in registers, so nothing before the window is read and leadIn needs
+// no lead), each number too long found by its length, and eight numbers converted at once
+// with a 52-bit multiply-add, by count for the chunk's last group (Simd::kPartial). The
+// chunk loop, the commits, the tail and the lines are the skeleton's, so every stop is the
+// portable kernel's own. Runs only where the processor has AVX-512 (io/dispatch.h).
 #ifdef IO_EMULATE_AVX512  // the tests' build over emulated intrinsics, linked beside this one
 #define readAvx512 readAvx512Emulated
 #endif
@@ -111,8 +114,12 @@ struct Simd {
 
     // The window at p, w its classes, its n numbers ending at `ends` into the slots from `slot`
     // on, four at a time (kPrefilled is the walk's; none here). A number starts at a digit
-    // after anything else; its length, its end less its start, counts its digits in the window
-    // before too (`trailing`). False, with `carried` unchanged, when one is longer than ten.
+    // after anything else (at 0 for one the window before ends in); starts and ends alternate,
+    // so the k-th of each compressed belong to one number, also when the room leaves ends out.
+    // Its length, its end less its start, counts its digits in the window before too
+    // (`trailing`). False, with `carried` unchanged, when one is longer than ten: the slots
+    // of the others hold every digit of their numbers, which start at most ten bytes before
+    // the window, inside the window before, held.
     template <unsigned kPrefilled>
     IO_AVX512_INLINE static bool window(const char* /*p*/, const Classes& w, uint64_t ends,
                                         unsigned n, Carried& carried, unsigned char* slot) {
@@ -150,8 +157,8 @@ struct Simd {
             _mm512_sub_epi8(_mm512_maskz_permutexvar_epi8(kAll64, pick, endAt), back);
         const __mmask64 ownDigits =
             _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
-        _mm512_storeu_si512(slot + 16 * k,
-                            _mm512_maskz_permutex2var_epi8(ownDigits, carried.previous, from, w.here));
+        _mm512_storeu_si512(slot + 16 * k, _mm512_maskz_permutex2var_epi8(
+                                               ownDigits, carried.previous, from, w.here));
         pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
       }
       carried = {w.here, 63 - (widthOf(~digit | 1) - 1)};

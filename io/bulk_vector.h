@@ -115,8 +115,8 @@ struct Walk {
   // it) cleared. Once the window's numbers are filled, further calls take the window's last
   // byte or its end for an end: the slots they fill are never converted, as the next
   // window's numbers or the chunk's last number take their place.
-  IO_VECTOR_INLINE static typename S::Slot next(const char* p, uint64_t& walk,
-                                                int64_t& priorEnd, unsigned char* slot) {
+  IO_VECTOR_INLINE static typename S::Slot next(const char* p, uint64_t& walk, int64_t& priorEnd,
+                                                unsigned char* slot) {
     const auto e = static_cast<int64_t>(S::nextEnd(walk));
     const int64_t d = e - priorEnd;
     assert(d >= 0 && d <= kFarthest);
@@ -164,7 +164,7 @@ struct FillOf {
   using type = Walk<S>;
 };
 template <typename S>
-  requires requires { typename S::Fill; }
+requires requires { typename S::Fill; }
 struct FillOf<S> {
   using type = typename S::Fill;
 };
