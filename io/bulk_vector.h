@@ -77,6 +77,18 @@ constexpr unsigned kSlots =
     larger(kChunk - 32 + larger(kMostPrefilled, 32 + 3), reach(kLastPrefilled, true));
 static_assert(Simd::kGroup <= 8 && kChunk % Simd::kGroup == 0);
 
+// The farthest a number's end lies from the end before it that the walk gives a slot: from
+// just after the window before (ends there or further back count as that far) to the
+// window's end.
+constexpr unsigned kFarthest = 64 + 65;
+
+// The walk's kKeep.
+constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
+  std::array<unsigned char, 17 + kFarthest> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = i < 17 ? 0 : 0x1f;
+  return t;
+}
+
 // The walk: a window's numbers filled one by one in the order of their ends, each slot the
 // 16 bytes that end at the number's last digit, with those up to the end before it cleared
 // (the whitespace after the number before; one before the window before counts as just
@@ -97,18 +109,9 @@ struct Walk {
   static constexpr ptrdiff_t kLead = 16;
   static constexpr bool kPrefills = true;
 
-  // The farthest a number's end lies from the end before it that a slot is given: from just
-  // after the window before (ends there or further back count as that far) to the window's
-  // end.
-  static constexpr unsigned kFarthest = 64 + 65;
-
   // 16 bytes from kKeep + d keep the low five bits of the last d - 1 (at most 16) of 16 and
   // clear the others: a digit then holds 16 + its value, whitespace less than 16.
-  alignas(16) static constexpr std::array<unsigned char, 17 + kFarthest> kKeep = [] {
-    std::array<unsigned char, 17 + kFarthest> t{};
-    for (size_t i = 0; i < t.size(); ++i) t[i] = i < 17 ? 0 : 0x1f;
-    return t;
-  }();
+  alignas(16) static constexpr std::array<unsigned char, 17 + kFarthest> kKeep = keepTable();
 
   // The next number of a window into its slot: the 16 bytes that end before the next of the
   // ends on the walk (the whitespace after it), with those up to `priorEnd` (the end before
