@@ -111,6 +111,8 @@ struct Simd {
     // Nothing is read before the window: the window before is held.
     static constexpr ptrdiff_t kLead = 0;
     static constexpr bool kPrefills = false;
+    // Its stores are whole registers.
+    static constexpr size_t kAlign = 64;
 
     // The window at p, w its classes, its n numbers ending at `ends` into the slots from `slot`
     // on, four at a time (kPrefilled is the walk's; none here). A number starts at a digit

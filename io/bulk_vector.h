@@ -11,10 +11,10 @@
 //   Simd::noLineEnds(), Simd::add(t, lineEnds), Simd::total(t)
 //                          a Simd::Tally of no window, t with a window's '\n' added, and the
 //                          count of t
-//   Simd::Fill             optional: how the kernel fills a window's slots, as Walk below
-//                          does it (Carried, start(), digitBefore(c), kLead, kPrefills and
-//                          window<kPrefilled>(p, w, ends, n, carried, slot)); the walk
-//                          otherwise, which asks of Simd:
+//   Simd::Fill             optional: how the kernel fills a window's slots, with what Walk
+//                          below has (Carried, start(), digitBefore(c), kLead, kPrefills,
+//                          kAlign) and window<kPrefilled>(p, w, ends, n, carried, slot); the
+//                          walk otherwise, written into window() itself, which asks of Simd:
 //     Simd::walk(ends), Simd::nextEnd(walk)
 //                          the places of a mask's bits, lowest first: the mask in the order
 //                          that nextEnd takes, then the next place, taken off; once none is
@@ -108,6 +108,8 @@ struct Walk {
   // A number's 16-byte load, which ends at its last digit, starts 16 bytes before its end.
   static constexpr ptrdiff_t kLead = 16;
   static constexpr bool kPrefills = true;
+  // Slots are stored one by one; a 256-bit conversion loads two at once.
+  static constexpr size_t kAlign = 32;
 
   // 16 bytes from kKeep + d keep the low five bits of the last d - 1 (at most 16) of 16 and
   // clear the others: a digit then holds 16 + its value, whitespace less than 16.
@@ -126,39 +128,6 @@ struct Walk {
     priorEnd = e;
     return S::fill(p, e, kKeep.data() + d, slot);
   }
-
-  // The window at p, w its classes, its n numbers ending at `ends` into the slots from `slot`
-  // on: kPrefilled whatever n, the rest four at a time, all as many as slotsFilled says.
-  // False, with `carried` unchanged, when one has more than ten digits: its slot has a digit
-  // in its first six bytes.
-  //
-  // The slots filled past n are merged into that check too, which can only refuse a window:
-  // always safe, as the windows before it then end the chunk and the portable kernel reads
-  // on from its last number. They hold what follows the window's last number end taken
-  // among the sixteen bytes before the window's end (63 or 64, as nextEnd gives). With every
-  // number of the window taken, no number ends there: a digit there starts a stretch of
-  // digits that runs to the window's end, and one in a slot's first six bytes makes that
-  // stretch eleven digits or more, a number too long all the same. A window limited by the
-  // room may have more numbers than it takes, and those past the room can end in the window
-  // and refuse it though they are plain: that costs only speed, in a chunk's last window.
-  template <unsigned kPrefilled>
-  IO_VECTOR_INLINE static bool window(const char* p, const typename S::Classes& w, uint64_t ends,
-                                      unsigned n, Carried& carried, unsigned char* slot) {
-    int64_t priorEnd = carried.priorEnd;
-    const int64_t nextPriorEnd = static_cast<int64_t>(widthOf(ends | 1)) - 65;
-    uint64_t walk = S::walk(ends);
-    typename S::Slot seen = next(p, walk, priorEnd, slot);
-    for (unsigned k = 1; k < kPrefilled; ++k)
-      seen = S::merge(seen, next(p, walk, priorEnd, slot + 16 * k));
-    for (unsigned k = kPrefilled; k < n; k += 4) {
-      for (unsigned j = 0; j < 4; ++j) {
-        seen = S::merge(seen, next(p, walk, priorEnd, slot + 16 * (k + j)));
-      }
-    }
-    if (S::tooLong(seen)) return false;
-    carried = {w.digits >> 63, nextPriorEnd};
-    return true;
-  }
 };
 
 // How the kernel fills a window's slots: its own Simd::Fill, or the walk.
@@ -172,6 +141,7 @@ struct FillOf<S> {
   using type = typename S::Fill;
 };
 using Fill = typename FillOf<Simd>::type;
+constexpr bool kOwnFill = !std::is_same_v<Fill, Walk<Simd>>;
 
 // The slots a window prefills in a chunk's last windows, which the room ends.
 constexpr unsigned kLastFilled = Fill::kPrefills ? kLastPrefilled : 0;
@@ -198,7 +168,22 @@ struct Scan {
 // mostly have, so that the count seldom decides a branch. Returns how many, or -1, with
 // nothing else changed, when the window is not clean or has a number of more than ten digits.
 // A number ends at whitespace after a digit (the digit before the window counts).
-template <unsigned kPrefilled, bool limited>
+//
+// A kernel's own Fill fills the slots; else the walk does, written here and not behind the
+// hook: split off, g++ sinks the window's compares below the fills and spills a slot (S and
+// F are template parameters only so that the way not taken is not compiled). Its numbers go
+// into kPrefilled slots whatever n, the rest four at a time, all as many as slotsFilled
+// says; one has more than ten digits when its slot has a digit in its first six bytes. The
+// slots filled past n are merged into that check too, which can only refuse a window:
+// always safe, as the windows before it then end the chunk and the portable kernel reads on
+// from its last number. They hold what follows the window's last number end taken among the
+// sixteen bytes before the window's end (63 or 64, as nextEnd gives). With every number of
+// the window taken, no number ends there: a digit there starts a stretch of digits that
+// runs to the window's end, and one in a slot's first six bytes makes that stretch eleven
+// digits or more, a number too long all the same. A window limited by the room may have
+// more numbers than it takes, and those past the room can end in the window and refuse it
+// though they are plain: that costs only speed, in a chunk's last window.
+template <unsigned kPrefilled, bool limited, typename S = Simd, typename F = Fill>
 IO_VECTOR_INLINE int window(Scan& s, size_t room, unsigned char* slot) {
   static_assert(reach(kPrefilled, limited) <= kSlots);
   const char* const p = s.p;
@@ -217,9 +202,30 @@ IO_VECTOR_INLINE int window(Scan& s, size_t room, unsigned char* slot) {
     }
     ends = kept;
   }
-  if (!Fill::template window<kPrefilled>(p, w, ends, n, s.carried, slot)) return -1;
-  if (ends != 0) s.filled = {p, ends};
-  s.lineEnds = Simd::add(s.lineEnds, w.lineEnds);
+  if constexpr (kOwnFill) {
+    if (!F::template window<kPrefilled>(p, w, ends, n, s.carried, slot)) return -1;
+    if (ends != 0) s.filled = {p, ends};
+    s.lineEnds = Simd::add(s.lineEnds, w.lineEnds);
+  } else {
+    typename F::Carried& carried = s.carried;
+    const Mark filled{p, ends};
+    int64_t priorEnd = carried.priorEnd;
+    const int64_t nextPriorEnd = static_cast<int64_t>(widthOf(ends | 1)) - 65;
+    uint64_t walk = S::walk(ends);
+    typename S::Slot seen = F::next(p, walk, priorEnd, slot);
+    for (unsigned k = 1; k < kPrefilled; ++k)
+      seen = S::merge(seen, F::next(p, walk, priorEnd, slot + 16 * k));
+    for (unsigned k = kPrefilled; k < n; k += 4) {
+      for (unsigned j = 0; j < 4; ++j) {
+        seen = S::merge(seen, F::next(p, walk, priorEnd, slot + 16 * (k + j)));
+      }
+    }
+    if (S::tooLong(seen)) return -1;
+    if (filled.ends != 0) s.filled = filled;
+    s.lineEnds = S::add(s.lineEnds, w.lineEnds);
+    carried.carry = digit >> 63;
+    carried.priorEnd = nextPriorEnd;
+  }
   s.p = p + 64;
   return static_cast<int>(n);
 }
@@ -356,7 +362,7 @@ IO_VECTOR_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_
   // rounded up.
   unsigned perWindow = 8;
 
-  alignas(64) unsigned char slots[kSlots * 16];
+  alignas(Fill::kAlign) unsigned char slots[kSlots * 16];
   for (bool stop = false; !stop;) {
     // The windows of a chunk, each number's digits into its slot.
     const auto room = static_cast<size_t>(outEnd - o);
