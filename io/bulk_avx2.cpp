@@ -136,7 +136,7 @@ struct Simd : Conversion {
 }  // namespace avx2
 
 size_t readAvx2(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return leadIn<avx2::readWindows>(c, out, max, lo, hi, 16);
+  return leadIn<avx2::readWindows>(c, out, max, lo, hi, avx2::kLead);
 }
 
 }  // namespace io::bulk

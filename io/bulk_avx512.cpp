@@ -1,8 +1,11 @@
-// The AVX-512 kernel of the bulk path: 64 bytes a window, each number's digits put in a slot
-// of its own, then converted eight at a time, with no branch per number. Windows are
-// taken a chunk at a time, when nothing in the chunk stops the read; at the first that has
-// something, the portable kernel takes over from the last number taken, so every stop is
-// the portable kernel's own.
+// The AVX-512 kernel: the window algorithm (io/bulk_vector.h) with a window in one register
+// and its own slots. Its Simd supplies what is its own: a window classified by one compare
+// each, its slots built by compress and permute (Simd::Fill: four numbers a permute, from
+// the two windows held in registers, so nothing before the window is read and leadIn needs
+// no lead), each number too long found by its length, and eight numbers converted at once
+// with a 52-bit multiply-add, by count for the chunk's last group (Simd::kPartial). The
+// chunk loop, the commits, the tail and the lines are the skeleton's, so every stop is the
+// portable kernel's own. Runs only where the processor has AVX-512 (io/dispatch.h).
 #ifdef IO_EMULATE_AVX512  // the tests' build over emulated intrinsics, linked beside this one
 #define readAvx512 readAvx512Emulated
 #endif
@@ -12,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "io/avx512.h"
 
@@ -61,109 +65,92 @@ IO_AVX512_INLINE __m512i convertEight(const unsigned char* slots, unsigned real,
 }  // namespace
 
 namespace avx512 {
-namespace {
 
-// readAvx512 after leadIn. Windows of 64 bytes from c.p on, while a whole window lies in the block
-// and values are left to read. A number ends at whitespace after a digit (the digit before the
-// window counts: the last of the window before, none at c.p, a token boundary), and starts at a
-// digit after anything else. A stretch of digits that reaches the window's end is read where it
-// ends, in the next window, from the 128 bytes of the two windows held in registers; its length
-// counts its digits in the window before (63 when that window is all digits: too long whatever came
-// before).
-//
-// A window that has a byte neither digit nor whitespace, or a number of more than ten digits,
-// ends the windows before it; in the others every number is 1..10 digits with whitespace on
-// both sides inside the block, and the line ends all lie before the stretch of digits at the
-// window's end, if any, which the next window reads. Each number's digits go to a 16-byte slot
-// of a chunk; the chunk's numbers are then converted together and taken when none is out of
-// range, all plain tokens.
-// Only the place of the last number taken is tracked, with the lines before its window; the
-// portable kernel then goes on from just after that number, where it would itself stand
-// (having skipped nothing), and takes every token up to its stop, max, or the block's end,
-// so the result is the portable kernel's.
-IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  assert(c.begin < c.p && c.p <= c.end);  // after a token, as leadIn leaves it
-  const char* const begin = c.begin;
-  const char* const end = c.end;
-  const char* const start = c.p;
-  int32_t* o = out;  // the numbers taken
-  int32_t* const outEnd = out + max;
+#define IO_VECTOR_TARGET IO_AVX512
 
-  // The last number taken: its window and the window's number ends (the highest is the whitespace
-  // after it), the lines before the window, and the last window before it with line ends, with
-  // them. Places are worked out from the masks only when leaving.
-  const char* lastWindow = nullptr;
-  uint64_t lastEnds = 0;
-  int64_t lastLine = 0;
-  const char* lastLineWindow = nullptr;
-  uint64_t lastLineEnds = 0;
+struct Simd {
+  // The '\n' of windows, counted.
+  using Tally = int64_t;
+  struct Classes {
+    uint64_t digits;
+    bool clean;  // every byte a digit or whitespace
+    Tally lineEnds;
+    __m512i here;  // each byte less '0'
+  };
 
-  const __m512i spaces =
-      everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
-  // Byte i: 64 + i, the place of a window's byte i among the two windows' 128.
-  const __m512i at =
-      _mm512_add_epi8(_mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
-                                       0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
-                                       0x0f0e0d0c0b0a0908, 0x0706050403020100),
-                      _mm512_set1_epi8(64));
-  // Quarter i, every byte: i, the number of a register's four that the quarter holds.
-  const __m512i pickFirst =
-      _mm512_set_epi64(0x0303030303030303, 0x0303030303030303, 0x0202020202020202,
-                       0x0202020202020202, 0x0101010101010101, 0x0101010101010101, 0, 0);
-  // Byte j of a quarter: j, and j + 1 back from the whitespace is j back from the last digit.
-  const __m512i place =
-      everyQuarter(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  const __m512i back = _mm512_add_epi8(place, _mm512_set1_epi8(1));
-  const __m512i lo64 = _mm512_set1_epi64(lo);
-  const __m512i span64 = _mm512_set1_epi64(hi - lo);
+  IO_AVX512_INLINE static Classes classify(const char* p) {
+    const __m512i spaces =
+        everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const __m512i here = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
+    const uint64_t space =
+        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
+    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
+    return {digit, (digit | space) == ~uint64_t{0}, std::popcount(newline), here};
+  }
 
-  // Where the windows stand: the next window, the lines before it and the last window before it
-  // with line ends, with them; the window before it (less '0' in each byte; whitespace before
-  // c.p) and the digits it ends in (0..63; 63 also for 64, which is as much too long).
-  const char* p = start;
-  int64_t line = c.line;
-  const char* lineWindow = nullptr;
-  uint64_t lineEnds = 0;
-  __m512i previous = _mm512_set1_epi8(' ' - '0');
-  unsigned trailing = 0;  // the digits that end the window before
+  IO_AVX512_INLINE static uint64_t lineEnds(const char* p) {
+    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n')));
+  }
+  IO_AVX512_INLINE static Tally noLineEnds() { return 0; }
+  IO_AVX512_INLINE static Tally add(Tally t, Tally lines) { return t + lines; }
+  IO_AVX512_INLINE static int64_t total(Tally t) { return t; }
 
-  alignas(64) unsigned char slots[kChunk * 16];
-  for (bool stop = false; !stop;) {
-    // The windows of a chunk, each number's digits into its slot.
-    unsigned m = 0;
-    const char* chunkWindow = lastWindow;
-    uint64_t chunkEnds = lastEnds;
-    int64_t chunkLine = lastLine;
-    const char* chunkLineWindow = lastLineWindow;
-    uint64_t chunkLineEnds = lastLineEnds;
-    for (;;) {
-      const auto room = static_cast<size_t>(outEnd - o) - m;
-      if (room == 0 || end - p < 64) {
-        stop = true;
-        break;
-      }
-      if (m + 32 > kChunk) break;
-      const __m512i bytes = _mm512_loadu_si512(p);
-      const __m512i here = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-      const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
-      const uint64_t space =
-          _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
-      const uint64_t carry = trailing != 0;
-      const uint64_t afterDigit = digit << 1 | carry;
-      uint64_t ends = space & afterDigit;
-      const uint64_t starts = (digit & ~afterDigit) | carry;  // the stretch before starts at 0
-      if (room < 32) ends = _pdep_u64(_bzhi_u64(~uint64_t{0}, static_cast<unsigned>(room)), ends);
-      const auto n = static_cast<unsigned>(std::popcount(ends));
+  // A window's slots from the two windows held in registers, four numbers a permute. A slot
+  // holds the number's digits, the last first, then zeros.
+  struct Fill {
+    // The window before (less '0' in each byte; whitespace before the first) and the digits
+    // it ends in (0..63; 63 also for 64, which is as much too long).
+    struct Carried {
+      __m512i previous;
+      unsigned trailing;
+    };
+    IO_AVX512_INLINE static Carried start() { return {_mm512_set1_epi8(' ' - '0'), 0}; }
+    IO_AVX512_INLINE static uint64_t digitBefore(const Carried& c) { return c.trailing != 0; }
+    // Nothing is read before the window: the window before is held.
+    static constexpr ptrdiff_t kLead = 0;
+    static constexpr bool kPrefills = false;
+    // Its stores are whole registers.
+    static constexpr size_t kAlign = 64;
+
+    // The window at p, w its classes, its n numbers ending at `ends` into the slots from `slot`
+    // on, four at a time (kPrefilled is the walk's; none here). A number starts at a digit
+    // after anything else (at 0 for one the window before ends in); starts and ends alternate,
+    // so the k-th of each compressed belong to one number, also when the room leaves ends out.
+    // Its length, its end less its start, counts its digits in the window before too
+    // (`trailing`). False, with `carried` unchanged, when one is longer than ten: the slots
+    // of the others hold every digit of their numbers, which start at most ten bytes before
+    // the window, inside the window before, held.
+    template <unsigned kPrefilled>
+    IO_AVX512_INLINE static bool window(const char* /*p*/, const Classes& w, uint64_t ends,
+                                        unsigned n, Carried& carried, unsigned char* slot) {
+      // Byte i: 64 + i, the place of a window's byte i among the two windows' 128.
+      const __m512i at = _mm512_add_epi8(
+          _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928,
+                           0x2726252423222120, 0x1f1e1d1c1b1a1918, 0x1716151413121110,
+                           0x0f0e0d0c0b0a0908, 0x0706050403020100),
+          _mm512_set1_epi8(64));
+      // Quarter i, every byte: i, the number of a register's four that the quarter holds.
+      const __m512i pickFirst =
+          _mm512_set_epi64(0x0303030303030303, 0x0303030303030303, 0x0202020202020202,
+                           0x0202020202020202, 0x0101010101010101, 0x0101010101010101, 0, 0);
+      // Byte j of a quarter: j, and j + 1 back from the whitespace is j back from the last
+      // digit.
+      const __m512i place =
+          everyQuarter(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+      const __m512i back = _mm512_add_epi8(place, _mm512_set1_epi8(1));
+
+      const uint64_t digit = w.digits;
+      const uint64_t carry = digitBefore(carried);
+      const uint64_t starts = (digit & ~(digit << 1 | carry)) | carry;  // one before starts at 0
       const __m512i endAt = _mm512_maskz_compress_epi8(_cvtu64_mask64(ends), at);
       const __m512i lengths = _mm512_add_epi8(
           _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
-          _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(trailing)));
+          _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(carried.trailing)));
       const __mmask64 longer = _mm512_mask_cmpgt_epu8_mask(
           _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(10));
-      if ((digit | space) != ~uint64_t{0} || _cvtmask64_u64(longer) != 0) {
-        stop = true;
-        break;
-      }
+      if (_cvtmask64_u64(longer) != 0) return false;
       // Four numbers a register: quarter i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits left.
       __m512i pick = pickFirst;
@@ -172,68 +159,44 @@ IO_AVX512 size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, u
             _mm512_sub_epi8(_mm512_maskz_permutexvar_epi8(kAll64, pick, endAt), back);
         const __mmask64 ownDigits =
             _mm512_cmplt_epu8_mask(place, _mm512_maskz_permutexvar_epi8(kAll64, pick, lengths));
-        _mm512_storeu_si512(slots + 16 * (m + k),
-                            _mm512_maskz_permutex2var_epi8(ownDigits, previous, from, here));
+        _mm512_storeu_si512(slot + 16 * k, _mm512_maskz_permutex2var_epi8(
+                                               ownDigits, carried.previous, from, w.here));
         pick = _mm512_add_epi8(pick, _mm512_set1_epi8(4));
       }
-      m += n;
-      if (ends != 0) {
-        chunkWindow = p;
-        chunkEnds = ends;
-        chunkLine = line;
-        chunkLineWindow = lineWindow;
-        chunkLineEnds = lineEnds;
-      }
-      const uint64_t newline =
-          _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
-      line += std::popcount(newline);
-      if (newline != 0) {
-        lineWindow = p;
-        lineEnds = newline;
-      }
-      trailing = 63 - (widthOf(~digit | 1) - 1);
-      previous = here;
-      p += 64;  // (a window cut short by the room left fills it: the next stops)
+      carried = {w.here, 63 - (widthOf(~digit | 1) - 1)};
+      return true;
     }
+  };
 
-    // The chunk's numbers, taken when all are plain (else the portable kernel reads them).
-    __m512i worst = _mm512_setzero_si512();
-    unsigned k = 0;
-    for (; k + 8 <= m; k += 8) worst = convertEight(slots + 16 * k, 8, lo64, worst, o + k);
-    if (k < m) worst = convertEight(slots + 16 * k, m - k, lo64, worst, o + k);
-    if (_mm512_cmpgt_epu64_mask(worst, span64) != 0) break;
-    o += m;
-    lastWindow = chunkWindow;
-    lastEnds = chunkEnds;
-    lastLine = chunkLine;
-    lastLineWindow = chunkLineWindow;
-    lastLineEnds = chunkLineEnds;
+  static constexpr unsigned kGroup = 8;
+  static constexpr bool kPartial = true;
+  struct Bounds {
+    __m512i lo;
+    __m512i span;  // hi - lo
+  };
+  using Peak = __m512i;  // the largest value - lo met
+
+  IO_AVX512_INLINE static Bounds bounds(uint32_t lo, uint32_t hi) {
+    return {_mm512_set1_epi64(lo), _mm512_set1_epi64(hi - lo)};
   }
-
-  // From just after the last number taken on, the portable kernel.
-  Cursor tail = c;
-  if (lastWindow != nullptr) {
-    const unsigned lastEnd = widthOf(lastEnds) - 1;
-    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(lastWindow),
-                                                                   _mm512_set1_epi8('\n'))) &
-                             _bzhi_u64(~uint64_t{0}, lastEnd);
-    tail.p = lastWindow + lastEnd;
-    tail.line = lastLine + std::popcount(newline);
-    if (newline != 0) {
-      tail.lineStart = (lastWindow - begin) + widthOf(newline);
-    } else if (lastLineWindow != nullptr) {
-      tail.lineStart = (lastLineWindow - begin) + widthOf(lastLineEnds);
-    }
+  IO_AVX512_INLINE static Peak noPeak() { return _mm512_setzero_si512(); }
+  IO_AVX512_INLINE static bool outside(const Bounds& b, Peak peak) {
+    return _mm512_cmpgt_epu64_mask(peak, b.span) != 0;
   }
-  return handOver(c, tail, lastWindow != nullptr, start, out, static_cast<size_t>(o - out), max, lo,
-                  hi);
-}
+  IO_AVX512_INLINE static void convert(const unsigned char* slots, unsigned real, const Bounds& b,
+                                       Peak& peak, int32_t* out) {
+    peak = convertEight(slots, real, b.lo, peak, out);
+  }
+};
 
-}  // namespace
+#include "io/bulk_vector.h"
+
+#undef IO_VECTOR_TARGET
+
 }  // namespace avx512
 
 size_t readAvx512(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return leadIn<avx512::readWindows>(c, out, max, lo, hi, 0);
+  return leadIn<avx512::readWindows>(c, out, max, lo, hi, avx512::kLead);
 }
 
 #undef IO_AVX512_INLINE

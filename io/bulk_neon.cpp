@@ -99,6 +99,7 @@ struct Simd {
   }
 
   static constexpr unsigned kGroup = 4;
+  static constexpr bool kPartial = false;
   struct Bounds {
     uint32x4_t lo;
     uint32x4_t span;  // hi - lo
@@ -159,7 +160,7 @@ struct Simd {
 }  // namespace neon
 
 size_t readNeon(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return leadIn<neon::readWindows>(c, out, max, lo, hi, 16);
+  return leadIn<neon::readWindows>(c, out, max, lo, hi, neon::kLead);
 }
 
 }  // namespace io::bulk

@@ -142,7 +142,7 @@ struct Simd : Conversion {
 }  // namespace sse42
 
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
-  return leadIn<sse42::readWindows>(c, out, max, lo, hi, 16);
+  return leadIn<sse42::readWindows>(c, out, max, lo, hi, sse42::kLead);
 }
 
 }  // namespace io::bulk

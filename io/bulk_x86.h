@@ -30,6 +30,7 @@ namespace {
 struct Conversion {
   using V = Reg::V;
   static constexpr unsigned kGroup = sizeof(V) / 4;  // four registers of slots
+  static constexpr bool kPartial = false;
 
   struct Bounds {
     V lo;
