@@ -102,8 +102,7 @@ inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_widt
 // windows took (its line and line start counted), or is the call's cursor when they took
 // none; `start` is where they began. The last number is placed and the cursor put there;
 // returns `count`, what they took. leadIn reads on from there.
-inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, int32_t* /*out*/,
-                       size_t count, size_t /*max*/, uint32_t /*lo*/, uint32_t /*hi*/) {
+inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, size_t count) {
   if (took) {
     const char* first = tail.p;  // the number's first digit, at or after start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;

@@ -409,8 +409,7 @@ IO_VECTOR_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_
       tail.lineStart = (last - begin) + 1;
     }
   }
-  return handOver(c, tail, taken.window != nullptr, start, out, static_cast<size_t>(o - out), max,
-                  lo, hi);
+  return handOver(c, tail, taken.window != nullptr, start, static_cast<size_t>(o - out));
 }
 
 // The lead leadIn gives readWindows.
