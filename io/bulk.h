@@ -39,9 +39,6 @@ struct Cursor {
   int64_t line;       // the line of p
   int64_t lineStart;  // where that line starts, as an index into the block (maybe < 0)
   Position last;      // where the last token taken starts
-  // The tokens that windows do not take which the portable kernel passes before windows are
-  // tried again (leadIn), kept from call to call.
-  size_t odd = 1;
 };
 
 // Each reads up to `max` bulk tokens from c.p on into out[0..max) and returns how many.
@@ -147,18 +144,14 @@ inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     ++got;
   } while (c.p - c.begin < lead);
   if (got == max) return got;
-  // Where the calls before found such tokens dense, the portable kernel passes them first.
-  for (bool tryWindows = c.odd <= kFew;; tryWindows = true) {
+  for (size_t odd = 1;;) {
     assert(afterToken(c));
-    if (tryWindows) {
-      const size_t took = windows(c, out + got, max - got, lo, hi);
-      got += took;
-      if (got == max) return got;
-      const size_t odd = c.odd;
-      c.odd = took >= kFew ? (odd + 1) / 2 : std::min(odd * (took == 0 ? 16 : 2), kMostOdd);
-    }
+    const size_t took = windows(c, out + got, max - got, lo, hi);
+    got += took;
+    if (got == max) return got;
+    odd = took >= kFew ? (odd + 1) / 2 : std::min(odd * (took == 0 ? 16 : 2), kMostOdd);
     const size_t room = max - got < kMostPortable ? max - got : kMostPortable;
-    got += readPortableUntil(c, out + got, room, lo, hi, c.odd);
+    got += readPortableUntil(c, out + got, room, lo, hi, odd);
     // Just after a token with room left: past `odd` such tokens, or kMostPortable tokens;
     // else the portable kernel's own stop.
     if (got == max || !afterToken(c)) return got;
