@@ -392,12 +392,7 @@ class Tokens {
   Setting s_;
 };
 
-class BulkKernel : public ::testing::TestWithParam<Kernel> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) GTEST_SKIP() << GetParam().name << ": this processor does not run it";
-  }
-};
+class BulkKernel : public testing_support::FormTest<Kernel> {};
 
 // Random tokens moved to every offset from the block's first byte (so every token crosses
 // the kernels' 64-byte windows at every place), the block cut at many places near its end

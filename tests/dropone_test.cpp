@@ -263,14 +263,7 @@ std::span<const dropone::MultiplesForm> formsUnderTest() {
 
 // Each test of a form of the strip test (io/dispatch.h) runs on every form under test; those
 // this processor does not run are skipped, with the reason.
-class MultiplesFormTest : public testing::TestWithParam<dropone::MultiplesForm> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) {
-      GTEST_SKIP() << "the " << GetParam().name << " form: this processor does not run it";
-    }
-  }
-};
+class MultiplesFormTest : public testing_support::FormTest<dropone::MultiplesForm> {};
 
 // Every form of the strip test tells a strip of multiples of g from one with a single other
 // number, at every place, as the remainder does: g from 0 (whose only multiple is 0) and 1

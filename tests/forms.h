@@ -1,5 +1,6 @@
 // What the tests of a dispatch's forms (io/dispatch.h) share: a form printed, and a
-// parameterized test named, by the form's name.
+// parameterized test named, by the form's name, and the fixture that skips, with the reason,
+// a form this processor does not run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,16 @@ void PrintTo(const Form<Fn>& form, std::ostream* out) {
 }  // namespace io::dispatch
 
 namespace testing_support {
+
+template <typename Form>
+class FormTest : public testing::TestWithParam<Form> {
+ protected:
+  void SetUp() override {
+    const Form& form = this->GetParam();
+    if (!form.runs())
+      GTEST_SKIP() << "the " << form.name << " form: this processor does not run it";
+  }
+};
 
 struct FormName {
   template <typename Form>

@@ -158,14 +158,7 @@ std::span<const isosceles::ChangeAllForm> formsUnderTest() {
 
 // Each test of a form of changeAll runs on every form under test; those this processor does
 // not run are skipped, with the reason.
-class CounterForm : public testing::TestWithParam<isosceles::ChangeAllForm> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) {
-      GTEST_SKIP() << "the " << GetParam().name << " form: this processor does not run it";
-    }
-  }
-};
+class CounterForm : public testing_support::FormTest<isosceles::ChangeAllForm> {};
 
 // A batch of flips in one call must leave what as many calls of change leave, with the answer
 // after each: for n of every residue mod 6 (the four loops of changeAll), at full capacity

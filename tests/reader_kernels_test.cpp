@@ -24,14 +24,7 @@ using io::kernel::Kernel;
 
 // Each test runs on every kernel of the build; those this processor does not run are
 // skipped, with the reason.
-class Kernels : public testing::TestWithParam<Kernel> {
- protected:
-  void SetUp() override {
-    if (!GetParam().runs()) {
-      GTEST_SKIP() << "the " << GetParam().name << " kernel: this processor does not run it";
-    }
-  }
-};
+class Kernels : public testing_support::FormTest<Kernel> {};
 
 // What a reader made of an input: every number with where it starts (when the path tells
 // it), then the error that ended the input.
