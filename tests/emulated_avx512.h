@@ -47,6 +47,18 @@ V reg(const std::array<T, n>& a) {
 
 inline bool bit(uint64_t mask, size_t i) { return (mask >> i & 1) != 0; }
 
+// Each Lane of a shifted left (or right) by the low byte of imm, 0 from the lane's width on
+// and where k is clear: the masked shifts by an immediate.
+template <typename Lane, bool kLeft, typename V>
+V maskzShifted(uint64_t k, V a, unsigned imm) {
+  const unsigned count = imm & 0xff;
+  auto x = lanes<Lane>(a);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = !bit(k, i) || count >= 8 * sizeof(Lane) ? 0 : kLeft ? x[i] << count : x[i] >> count;
+  }
+  return reg<V>(x);
+}
+
 }  // namespace io::emulated
 
 // The intrinsics SIMDe lacks, in a namespace of their own (names that begin with an underscore
@@ -141,43 +153,24 @@ inline __m256i _mm512_maskz_cvtepi64_epi32(__mmask8 k, __m512i a) {
   return emulated::reg<__m256i>(out);
 }
 
-// Each 64-bit lane shifted right by imm (0 from 64 on), 0 where k is clear.
+// The masked shifts by an immediate, as emulated::maskzShifted says.
 inline __m512i _mm512_maskz_srli_epi64(__mmask8 k, __m512i a, unsigned imm) {
-  auto x = emulated::lanes<uint64_t>(a);
-  for (size_t i = 0; i < x.size(); ++i) x[i] = !emulated::bit(k, i) || imm > 63 ? 0 : x[i] >> imm;
-  return emulated::reg<__m512i>(x);
+  return emulated::maskzShifted<uint64_t, false>(k, a, imm);
 }
 
 // VZEROUPPER: nothing to clear, as no register of the build is wider than its baseline's.
 inline void _mm256_zeroupper() {}
 
-// Each 64-bit lane shifted left by the low byte of imm (0 from 64 on), 0 where k is clear.
+// The masked shifts by an immediate, as emulated::maskzShifted says.
 inline __m512i _mm512_maskz_slli_epi64(__mmask8 k, __m512i a, unsigned imm) {
-  const unsigned count = imm & 0xff;
-  auto x = emulated::lanes<uint64_t>(a);
-  for (size_t i = 0; i < x.size(); ++i) {
-    x[i] = !emulated::bit(k, i) || count > 63 ? 0 : x[i] << count;
-  }
-  return emulated::reg<__m512i>(x);
+  return emulated::maskzShifted<uint64_t, true>(k, a, imm);
 }
 
-// Each 32-bit lane shifted left or right by the low byte of imm (0 from 32 on), 0 where k is
-// clear.
 inline __m512i _mm512_maskz_slli_epi32(__mmask16 k, __m512i a, unsigned imm) {
-  const unsigned count = imm & 0xff;
-  auto x = emulated::lanes<uint32_t>(a);
-  for (size_t i = 0; i < x.size(); ++i) {
-    x[i] = !emulated::bit(k, i) || count > 31 ? 0 : x[i] << count;
-  }
-  return emulated::reg<__m512i>(x);
+  return emulated::maskzShifted<uint32_t, true>(k, a, imm);
 }
 inline __m512i _mm512_maskz_srli_epi32(__mmask16 k, __m512i a, unsigned imm) {
-  const unsigned count = imm & 0xff;
-  auto x = emulated::lanes<uint32_t>(a);
-  for (size_t i = 0; i < x.size(); ++i) {
-    x[i] = !emulated::bit(k, i) || count > 31 ? 0 : x[i] >> count;
-  }
-  return emulated::reg<__m512i>(x);
+  return emulated::maskzShifted<uint32_t, false>(k, a, imm);
 }
 
 // VPSRLVD: each 32-bit lane of a shifted right by the whole 32-bit lane of count (0 from 32
