@@ -8,8 +8,8 @@
 // values (the boundary and lo..hi asserted in debug builds).
 //
 // The words of the kernels, each in one meaning:
-//   plain token  1..10 digits, value in lo..hi, whitespace on both sides: what the windows
-//                take; the portable kernel takes every other bulk token
+//   window token an optional '+' and 1..15 digits, value in lo..hi, whitespace on both
+//                sides: what the windows take; the portable kernel takes every bulk token
 //   window       the 64 input bytes a vector kernel classifies at once
 //   clean        a window of only digits and whitespace
 //   chunk        the numbers of consecutive windows (up to kChunk) converted and taken together
@@ -47,8 +47,9 @@ struct Cursor {
 // last token taken (where its sign or first digit stands). A token is taken only when the byte
 // after it lies inside the block. 0 <= lo <= hi < 2^31.
 size_t readPortable(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
-// The same, but the read also ends just after the odd-th token it takes that is not 1..10
-// digits alone (odd > 0): the cursor then stands at the whitespace after that token.
+// The same, but the read also ends just after the odd-th token it takes that is not a window
+// token (a '-', or sixteen digits; odd > 0): the cursor then stands at the whitespace after
+// that token.
 size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi, size_t odd);
 #ifdef IO_KERNEL_HAS_SSE42
 size_t readSse42(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi);
@@ -104,8 +105,9 @@ inline unsigned widthOf(uint64_t x) { return static_cast<unsigned>(std::bit_widt
 // returns `count`, what they took. leadIn reads on from there.
 inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, size_t count) {
   if (took) {
-    const char* first = tail.p;  // the number's first digit, at or after start
+    const char* first = tail.p;  // the number's sign or first digit, after start
     while (first > start && static_cast<unsigned char>(first[-1] - '0') < 10) --first;
+    if (first[-1] == '+') --first;  // start is whitespace, so first > start
     tail.last = {tail.line, (first - tail.begin) - tail.lineStart + 1};
   }
   c = tail;

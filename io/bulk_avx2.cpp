@@ -96,6 +96,30 @@ struct Simd : Conversion {
     return uint64_t{rear} << 32 | front;
   }
 
+  struct Signs {
+    uint64_t plus;
+    uint64_t other;  // neither a digit, whitespace nor '+'
+  };
+  IO_SIMD_INLINE Signs signs(const char* p) {
+    const __m256i spaces = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
+    const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
+    const __m256i plus = _mm256_set1_epi8('+');
+    uint64_t plusAt = 0;
+    uint64_t known = 0;
+    for (int half = 0; half < 2; ++half) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+      const __m256i isPlus = _mm256_cmpeq_epi8(bytes, plus);
+      const __m256i either = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(bytes, toDigits)), isPlus),
+          _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, bytes), bytes));
+      plusAt |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isPlus))} << (32 * half);
+      known |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(either))} << (32 * half);
+    }
+    return {plusAt, ~known};
+  }
+
   IO_SIMD_INLINE Tally noLineEnds() { return _mm256_setzero_si256(); }
   IO_SIMD_INLINE Tally add(Tally a, Tally b) { return _mm256_add_epi64(a, b); }
   IO_SIMD_INLINE int64_t total(Tally t) {
@@ -105,10 +129,7 @@ struct Simd : Conversion {
 
   using Slot = __m128i;
   IO_SIMD_INLINE Slot merge(Slot a, Slot b) { return _mm_or_si128(a, b); }
-  IO_SIMD_INLINE bool tooLong(Slot a) {
-    return _mm_testz_si128(
-               a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
-  }
+  IO_SIMD_INLINE bool tooLong(Slot a) { return (_mm_cvtsi128_si32(a) & 16) != 0; }
   // The lowest bit by its count of trailing zeros (64 once none is left), taken off.
   IO_SIMD_INLINE uint64_t walk(uint64_t ends) { return ends; }
   IO_SIMD_INLINE uint64_t nextEnd(uint64_t& walk) {

@@ -38,8 +38,9 @@ IO_AVX512_INLINE __m512i everyQuarter(__m128i x) { return _mm512_maskz_broadcast
 // digits, the last first, then zeros. The byte and word multiply-adds give pairs (at most 99)
 // and fours (9999) of digits in place; packed into words, the two registers' fours give
 // eights (99999999) in one multiply-add, where quarter i of the result holds number i's two
-// eights in its first 64 bits and number 4 + i's in its second. The higher eight (at most 99)
-// times 10^8 plus the lower is the value, exact in the 52 bits of the multiply.
+// eights in its first 64 bits and number 4 + i's in its second. The higher eight (below 10^7,
+// as a number has at most fifteen digits) times 10^8 plus the lower is the value, below
+// 10^15 and so exact in the 52 bits of the multiply.
 IO_AVX512_INLINE __m512i convertEight(const unsigned char* slots, unsigned real, __m512i lo,
                                       __m512i worst, int32_t* out) {
   const auto front = static_cast<__mmask16>(_bzhi_u32(0xffff, 4 * real));
@@ -93,6 +94,22 @@ struct Simd {
   IO_AVX512_INLINE static uint64_t lineEnds(const char* p) {
     return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n')));
   }
+  struct Signs {
+    uint64_t plus;
+    uint64_t other;  // neither a digit, whitespace nor '+'
+  };
+  IO_AVX512_INLINE static Signs signs(const char* p) {
+    const __m512i spaces =
+        everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(
+        _mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(10)));
+    const uint64_t space =
+        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
+    const uint64_t plus = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')));
+    return {plus, ~(digit | space | plus)};
+  }
+
   IO_AVX512_INLINE static Tally noLineEnds() { return 0; }
   IO_AVX512_INLINE static Tally add(Tally t, Tally lines) { return t + lines; }
   IO_AVX512_INLINE static int64_t total(Tally t) { return t; }
@@ -119,8 +136,9 @@ struct Simd {
     // after anything else (at 0 for one the window before ends in); starts and ends alternate,
     // so the k-th of each compressed belong to one number, also when the room leaves ends out.
     // Its length, its end less its start, counts its digits in the window before too
-    // (`trailing`). False, with `carried` unchanged, when one is longer than ten: the slots
-    // of the others hold every digit of their numbers, which start at most ten bytes before
+    // (`trailing`). False, with `carried` unchanged, when one is longer than fifteen: the
+    // slots of the others hold every digit of their numbers, which start at most fifteen bytes
+    // before
     // the window, inside the window before, held.
     template <unsigned kPrefilled>
     IO_AVX512_INLINE static bool window(const char* /*p*/, const Classes& w, uint64_t ends,
@@ -149,7 +167,7 @@ struct Simd {
           _mm512_sub_epi8(endAt, _mm512_maskz_compress_epi8(_cvtu64_mask64(starts), at)),
           _mm512_maskz_set1_epi8(__mmask64{1}, static_cast<char>(carried.trailing)));
       const __mmask64 longer = _mm512_mask_cmpgt_epu8_mask(
-          _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(10));
+          _cvtu64_mask64(_bzhi_u64(~uint64_t{0}, n)), lengths, _mm512_set1_epi8(15));
       if (_cvtmask64_u64(longer) != 0) return false;
       // Four numbers a register: quarter i holds the 16 bytes that end at number k + i's last
       // digit, that digit first, with only its digits left.

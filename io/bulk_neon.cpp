@@ -66,16 +66,33 @@ struct Simd {
                 vceqq_u8(load(p + 48), nl));
   }
 
+  struct Signs {
+    uint64_t plus;
+    uint64_t other;  // neither a digit, whitespace nor '+'
+  };
+  IO_SIMD_INLINE Signs signs(const char* p) {
+    const uint8x16_t spaces = vld1q_u8(kSpaceByLowBits.data());
+    const uint8x16_t lowBits = vdupq_n_u8(0x0f);
+    uint8x16_t isPlus[4];
+    uint8x16_t either[4];
+    for (int k = 0; k < 4; ++k) {
+      const uint8x16_t bytes = load(p + 16 * k);
+      isPlus[k] = vceqq_u8(bytes, vdupq_n_u8('+'));
+      const uint8x16_t digit = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
+      const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
+      either[k] = vorrq_u8(vorrq_u8(digit, space), isPlus[k]);
+    }
+    return {bits(isPlus[0], isPlus[1], isPlus[2], isPlus[3]),
+            ~bits(either[0], either[1], either[2], either[3])};
+  }
+
   IO_SIMD_INLINE Tally noLineEnds() { return vdupq_n_u64(0); }
   IO_SIMD_INLINE Tally add(Tally t, uint16x8_t lines) { return vpadalq_u32(t, vpaddlq_u16(lines)); }
   IO_SIMD_INLINE int64_t total(Tally t) { return static_cast<int64_t>(vaddvq_u64(t)); }
 
   using Slot = uint8x16_t;
   IO_SIMD_INLINE Slot merge(Slot a, Slot b) { return vorrq_u8(a, b); }
-  IO_SIMD_INLINE bool tooLong(Slot a) {
-    const uint8x16_t firstSix = {16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    return vgetq_lane_u64(vreinterpretq_u64_u8(vandq_u8(a, firstSix)), 0) != 0;
-  }
+  IO_SIMD_INLINE bool tooLong(Slot a) { return (vgetq_lane_u8(a, 0) & 16) != 0; }
   // The mask bit-reversed once, so that each place is one count of leading zeros (64 once
   // none is left), and its bit is cleared by a shift of the top bit. The count is written
   // out, as g++ widens the built-in's int with a sign extension.
@@ -130,12 +147,13 @@ struct Simd {
                       vmull_high_u8(pairs, hundreds));
   }
 
-  // Four numbers from their slots, their values in order in 32 bits. A number has at most ten
-  // digits (tooLong), so its first six bytes hold none: of its fours f0..f3, f0 is 0 and f1 at
-  // most 99, and its value is f1 * 10^8 + f2 * 10^4 + f3. Unzipped, each number's 32-bit
-  // words are f0 | f2 << 16 and f1 | f3 << 16. Taken as at most 41, f1 times 10^8 plus the
-  // rest stays below 2^32, and a value whose f1 is 22 or more is still above 2^31 and so out
-  // of range: value - lo, wrapping, then lies in 0..hi - lo exactly for the values in range.
+  // Four numbers from their slots, their values in order in 32 bits. A number has at most
+  // fifteen digits (tooLong), so its first byte holds none: of its fours f0..f3, f0 is at most
+  // 999, and its value is h * 10^8 + f2 * 10^4 + f3 with h = f0 * 10^4 + f1, its high eight.
+  // Unzipped, each number's 32-bit words are f0 | f2 << 16 and f1 | f3 << 16. Taken as at
+  // most 41, h times 10^8 plus the rest stays below 2^32, and a value whose h is 22 or more is
+  // still above 2^31 and so out of range: value - lo, wrapping, then lies in 0..hi - lo
+  // exactly for the values in range.
   IO_SIMD_INLINE void convert(const unsigned char* slots, const Bounds& b, Peak& peak,
                               int32_t* out) {
     for (int k = 0; k < 4; ++k) assert(!tooLong(vld1q_u8(slots + 16 * k)));
@@ -143,7 +161,10 @@ struct Simd {
     const uint16x8_t rear = twoFours(slots + 32);
     const uint32x4_t even = vreinterpretq_u32_u16(vuzp1q_u16(front, rear));
     const uint32x4_t odd = vreinterpretq_u32_u16(vuzp2q_u16(front, rear));
-    const uint32x4_t high = vminq_u32(vandq_u32(odd, vdupq_n_u32(0xffff)), vdupq_n_u32(41));
+    const uint32x4_t ones = vdupq_n_u32(0xffff);
+    const uint32x4_t high =
+        vminq_u32(vmlaq_u32(vandq_u32(odd, ones), vandq_u32(even, ones), vdupq_n_u32(10000)),
+                  vdupq_n_u32(41));
     const uint32x4_t low =
         vmlaq_u32(vshrq_n_u32(odd, 16), vshrq_n_u32(even, 16), vdupq_n_u32(10000));
     const uint32x4_t value = vmlaq_u32(low, high, vdupq_n_u32(100000000));

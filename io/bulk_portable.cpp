@@ -116,8 +116,9 @@ Position lastPlace(const Cursor& c, const char* from, int64_t fromLineStart) {
 // the inputs that matter (lines of a few numbers), and no search goes further back than the call's
 // start.
 //
-// The fast loop also ends just after the odd-th token it takes with a sign or past ten
-// digits: the only tokens past which a window kernel may read on where its windows did not.
+// The fast loop also ends just after the odd-th token it takes that is not a window token, a
+// '-' or sixteen digits: the only tokens past which a window kernel may read on where its
+// windows did not.
 size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi,
                          size_t odd) {
   assert(validCall(c, lo, hi));
@@ -126,7 +127,7 @@ size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint3
   const char* const end = c.end;
   const char* p = from;
   int32_t* o = out;
-  int32_t* full = out + max;  // or o, where the odd-th token with a sign or past ten digits ends
+  int32_t* full = out + max;  // or o, where the odd-th token that is not a window token ends
   int64_t line = c.line;
   const uint64_t span = hi - lo;
   bool stopped = false;
@@ -183,8 +184,9 @@ size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint3
       break;
     }
     *o++ = static_cast<int32_t>(value);
+    const bool window = *p == '+' || (*p != '-' && after - p < 16);
     p = after;
-    if (o == full || --odd == 0) {
+    if (o == full || (!window && --odd == 0)) {
       full = o;
       break;
     }

@@ -103,16 +103,35 @@ struct Simd : Conversion {
                 _mm_cmpeq_epi8(load(p + 32), nl), _mm_cmpeq_epi8(load(p + 48), nl));
   }
 
+  struct Signs {
+    uint64_t plus;
+    uint64_t other;  // neither a digit, whitespace nor '+'
+  };
+  IO_SIMD_INLINE Signs signs(const char* p) {
+    const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
+    const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i pastDigits = _mm_set1_epi8(118);
+    const __m128i plus = _mm_set1_epi8('+');
+    __m128i isPlus[4];
+    __m128i either[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = load(p + 16 * k);
+      isPlus[k] = _mm_cmpeq_epi8(bytes, plus);
+      const __m128i digit = _mm_adds_epi8(_mm_add_epi8(bytes, toDigits), pastDigits);
+      const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
+      either[k] = _mm_or_si128(_mm_or_si128(digit, space), isPlus[k]);
+    }
+    return {bits(isPlus[0], isPlus[1], isPlus[2], isPlus[3]),
+            ~bits(either[0], either[1], either[2], either[3])};
+  }
+
   IO_SIMD_INLINE Tally noLineEnds() { return _mm_setzero_si128(); }
   IO_SIMD_INLINE Tally add(Tally a, Tally b) { return _mm_add_epi64(a, b); }
   IO_SIMD_INLINE int64_t total(Tally t) { return _mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1); }
 
   using Slot = __m128i;
   IO_SIMD_INLINE Slot merge(Slot a, Slot b) { return _mm_or_si128(a, b); }
-  IO_SIMD_INLINE bool tooLong(Slot a) {
-    return _mm_testz_si128(
-               a, _mm_setr_epi8(16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) == 0;
-  }
+  IO_SIMD_INLINE bool tooLong(Slot a) { return (_mm_cvtsi128_si32(a) & 16) != 0; }
   // The lowest bit by its count of trailing zeros, with bit 63 set so that it is 63 once none
   // is left. TZCNT runs as BSF where the processor lacks BMI1, which gives the same count for
   // a word that is not 0; written out, as g++ widens the built-in's int with a sign extension.

@@ -8,6 +8,9 @@
 //                          is clean (every byte a digit or whitespace) and their '\n' counted
 //                          (`lineEnds`), a Simd::Classes
 //   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
+//   Simd::signs(p)         the 64 bytes at p: the mask of '+' among them (`plus`) and of the
+//                          bytes that are neither a digit, whitespace nor '+' (`other`), a
+//                          Simd::Signs; asked only of a window that is not clean
 //   Simd::noLineEnds(), Simd::add(t, lineEnds), Simd::total(t)
 //                          a Simd::Tally of no window, t with a window's '\n' added, and the
 //                          count of t
@@ -25,7 +28,7 @@
 //                          16 at keep; also returns them, as a Simd::Slot
 //     Simd::merge(a, b), Simd::tooLong(a)
 //                          slots merged (a Simd::Slot), and whether one of those merged has
-//                          a digit in its first six bytes
+//                          a digit in its first byte
 //   Simd::kGroup           the slots converted at once (16-byte aligned slots, in order)
 //   Simd::convert(s, b, peak, out)
 //                          their values into out[0..kGroup); `peak` (a Simd::Peak, from
@@ -92,10 +95,11 @@ constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
 // The walk: a window's numbers filled one by one in the order of their ends, each slot the
 // 16 bytes that end at the number's last digit, with those up to the end before it cleared
 // (the whitespace after the number before; one before the window before counts as just
-// before that window, as no slot reaches so far back): what is left is whitespace, then its
-// own digits, each as 16 + its value. A window carries to the next whether it ends in a
-// digit, and the end before the next window's first number (less 64 than its place in the
-// window before; -64 for none there, as every slot then starts after it all the same).
+// before that window, as no slot reaches so far back): what is left is whitespace and maybe
+// the number's '+', each less than 16, then its own digits, each as 16 + its value. A window
+// carries to the next whether it ends in a digit, and the end before the next window's first number
+// (less 64 than its place in the window before; -64 for none there, as every slot then starts after
+// it all the same).
 template <typename S>
 struct Walk {
   struct Carried {
@@ -155,42 +159,59 @@ struct Mark {
 
 // Where the scan of windows stands: the next window; what the window before hands it (the
 // fill's own, Fill::start() before the first window); the last window so far with a number
-// end; and the '\n' of the windows passed.
+// end; the '\n' of the windows passed; and the block's end.
 struct Scan {
   const char* p;
   typename Fill::Carried carried;
   Mark filled;
   typename Simd::Tally lineEnds;
+  const char* end;
 };
+
+// Whether the window at p, which is not clean, holds besides digits (`digit`) and whitespace
+// only '+' signs that each begin a number: none after a digit or '+' (`digitBefore`: the
+// window before ends in a digit), each before a digit. A '+' at the window's last byte is
+// followed by the next byte, when the block holds it; when it does not, no number of the
+// window takes that '+' all the same, as none ends after it there. A '+' is less than 16 in
+// a number's slot, as whitespace is, so the conversion reads past it.
+IO_VECTOR_INLINE bool signedClean(const char* p, uint64_t digit, uint64_t digitBefore,
+                                  const char* end) {
+  const typename Simd::Signs sign = Simd::signs(p);
+  if (sign.other != 0) return false;
+  const uint64_t digitNext = p + 64 < end && isDigit(p[64]);
+  const uint64_t digitAfter = digit >> 1 | digitNext << 63;
+  return (sign.plus & (digit << 1 | digitBefore | ~digitAfter)) == 0;
+}
 
 // One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
 // slots from `slot` on, kPrefilled of them whatever the count: as many as the input's windows
 // mostly have, so that the count seldom decides a branch. Returns how many, or -1, with
-// nothing else changed, when the window is not clean or has a number of more than ten digits.
-// A number ends at whitespace after a digit (the digit before the window counts).
+// nothing else changed, when the window holds a byte other than digits, whitespace and the
+// '+' that begins a number (signedClean), or a number of more than fifteen digits. A number
+// ends at whitespace after a digit (the digit before the window counts).
 //
 // A kernel's own Fill fills the slots; else the walk does, written here and not behind the
 // hook: split off, g++ sinks the window's compares below the fills and spills a slot (S and
 // F are template parameters only so that the way not taken is not compiled). Its numbers go
 // into kPrefilled slots whatever n, the rest four at a time, all as many as slotsFilled
-// says; one has more than ten digits when its slot has a digit in its first six bytes. The
+// says; one has more than fifteen digits when its slot has a digit in its first byte. The
 // slots filled past n are merged into that check too, which can only refuse a window:
 // always safe, as the windows before it then end the chunk and the portable kernel reads on
 // from its last number. They hold what follows the window's last number end taken among the
 // sixteen bytes before the window's end (63 or 64, as nextEnd gives). With every number of
 // the window taken, no number ends there: a digit there starts a stretch of digits that
-// runs to the window's end, and one in a slot's first six bytes makes that stretch eleven
+// runs to the window's end, and one in a slot's first byte makes that stretch sixteen
 // digits or more, a number too long all the same. A window limited by the room may have
 // more numbers than it takes, and those past the room can end in the window and refuse it
-// though they are plain: that costs only speed, in a chunk's last window.
+// though they are window tokens: that costs only speed, in a chunk's last window.
 template <unsigned kPrefilled, bool limited, typename S = Simd, typename F = Fill>
 IO_VECTOR_INLINE int window(Scan& s, size_t room, unsigned char* slot) {
   static_assert(reach(kPrefilled, limited) <= kSlots);
   const char* const p = s.p;
   const typename Simd::Classes w = Simd::classify(p);
-  if (!w.clean) return -1;
-  // Every byte is a digit or whitespace.
   const uint64_t digit = w.digits;
+  if (!w.clean && !signedClean(p, digit, Fill::digitBefore(s.carried), s.end)) return -1;
+  // Every byte is a digit, whitespace or a number's '+'.
   uint64_t ends = ~digit & (digit << 1 | Fill::digitBefore(s.carried));
   auto n = static_cast<unsigned>(std::popcount(ends));
   if (limited && n > room) {  // only the first `room`
@@ -331,16 +352,16 @@ IO_VECTOR_INLINE bool convertChunk(unsigned char* slots, unsigned m, size_t room
 // the token leadIn took). A stretch of digits that reaches the window's end is read where it
 // ends, in the next window, from what the window before carried to it.
 //
-// A window that is not clean, or has a number of more than ten digits, ends the windows
-// before it; in the others every number is 1..10 digits with whitespace on both sides inside
-// the block. The chunk's numbers are converted together and taken when none is out of range:
-// all plain tokens. Each window's '\n' are counted as it is classified, and the count stands
-// where a chunk is taken, with the window of its last number; leaving, the '\n' from that
-// window on are taken off and those in it before that number added. The portable kernel then
-// goes on from just after that number, where it would itself stand (having skipped nothing),
-// and takes every token up to its stop, max, or the block's end, so the result is the
-// portable kernel's. The values of a chunk not taken stay in `out` past the count, where the
-// portable kernel writes its own.
+// A window that holds anything but digits, whitespace and numbers' '+', or has a number of
+// more than fifteen digits, ends the windows before it; in the others every number is a '+'
+// or none and 1..15 digits, with whitespace on both sides inside the block. The chunk's numbers are
+// converted together and taken when none is out of range: all window tokens. Each window's '\n' are
+// counted as it is classified, and the count stands where a chunk is taken, with the window of its
+// last number; leaving, the '\n' from that window on are taken off and those in it before that
+// number added. The portable kernel then goes on from just after that number, where it would itself
+// stand (having skipped nothing), and takes every token up to its stop, max, or the block's end, so
+// the result is the portable kernel's. The values of a chunk not taken stay in `out` past the
+// count, where the portable kernel writes its own.
 IO_VECTOR_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t hi) {
   assert(c.p - c.begin >= Fill::kLead && afterToken(c));
   int32_t* o = out;  // the numbers taken
@@ -355,7 +376,7 @@ IO_VECTOR_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_
   // The '\n' of the windows up to takenEnd, the end of the last chunk taken.
   typename Simd::Tally takenLineEnds = Simd::noLineEnds();
   const char* takenEnd = start;
-  Scan at{start, Fill::start(), taken, takenLineEnds};  // (the byte at c.p ends a token)
+  Scan at{start, Fill::start(), taken, takenLineEnds, end};  // (the byte at c.p ends a token)
   // Whole windows end before windowsEnd.
   const char* const windowsEnd = start + (end - start) / 64 * 64;
   // Slots a window fills whatever its count: the mean count of the chunk before's windows,

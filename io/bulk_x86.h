@@ -66,7 +66,8 @@ struct Conversion {
   }
 
   // kGroup numbers from their slots, their values in order in 32 bits. The high eight is at
-  // most 99 (a number has at most ten digits); taken as at most 41, high times 10^8 plus low
+  // most 10^7 - 1 (a number has at most fifteen digits, and a slot's first byte none: a '+'
+  // or whitespace before them counts as 0); taken as at most 41, high times 10^8 plus low
   // stays below 2^32, exact in 32 bits, and a value whose high eight is 22 or more is still
   // above 2^31 and so out of range: value - lo, wrapping, then lies in 0..hi - lo exactly for
   // the values in range.

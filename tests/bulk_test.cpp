@@ -394,8 +394,21 @@ class Tokens {
 
 class BulkKernel : public testing_support::FormTest<Kernel> {};
 
-// Random tokens moved to every offset from the block's first byte (so every token crosses
-// the kernels' 64-byte windows at every place), the block cut at many places near its end
+// The shifts of a text that bring each of its bytes to every place of a window: windows start
+// just after a token that the kernel's lead-in takes, so blanks at the block's start move the
+// text only against the block (shifts 0..15); after a lead of tokens longer than any kernel's
+// lead-in, they move it against the windows too (16 on, 64 of them).
+constexpr unsigned kShifts = 16 + 64;
+std::string shifted(unsigned shift, const std::string& text, Tokens* gen = nullptr) {
+  const auto blanks = [&](unsigned n) {
+    return gen != nullptr ? gen->blanks(n) : std::string(n, ' ');
+  };
+  return shift < 16 ? blanks(shift) + text : "1 22 333 4444 55555 " + blanks(shift - 16) + text;
+}
+
+// Random tokens moved to every offset from the block's first byte and from the windows' start
+// (so every token crosses the kernels' 64-byte windows at every place), the block cut at many
+// places near its end
 // (inside tokens too), on both fences, in every range, with lines carried in.
 TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   for (const Setting& range : kRanges) {
@@ -403,15 +416,15 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
       Tokens gen(static_cast<uint64_t>(oddOneIn) * 1000 + range.hi, range);
       for (int round = 0; round < 3; ++round) {
         const std::string text = gen.text(40, oddOneIn);
-        for (unsigned shift = 0; shift < 64; ++shift) {
-          const std::string shifted = gen.blanks(shift) + text;
+        for (unsigned shift = 0; shift < kShifts; ++shift) {
+          const std::string block = shifted(shift, text, &gen);
           for (int cut = 0; cut < 4; ++cut) {
-            const size_t len = shifted.size() - std::min<size_t>(shifted.size(), gen.pick(90));
+            const size_t len = block.size() - std::min<size_t>(block.size(), gen.pick(90));
             Setting s = range;
             s.line = 1 + gen.pick(9);
             s.lineStart = -static_cast<int64_t>(gen.pick(100));
             const Fence fence = cut % 2 == 0 ? Fence::after : Fence::before;
-            expectAsReference(GetParam(), shifted.substr(0, len), fence, s, gen.pick(1000));
+            expectAsReference(GetParam(), block.substr(0, len), fence, s, gen.pick(1000));
             if (HasFailure()) return;
           }
         }
@@ -488,12 +501,13 @@ TEST_P(BulkKernel, TypicalInputs) {
   }
 }
 
-// Cases each at every offset from the block's start and with the block cut after each byte
-// of its last 70: where a window ends inside them, at their first or last byte.
+// Cases each at every offset from the block's start and from the windows' (kShifts), and with
+// the block cut after each byte of its last 70: where a window ends inside them, at their first
+// or last byte.
 TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
   using namespace std::string_literals;
   const std::string zeros10 = std::string(9, '0') + "7";
-  const std::string cases[] = {
+  std::vector<std::string> cases = {
       "1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 ",
       zeros10 + " " + zeros10 + "\n" + "0" + zeros10 + " 5 ",
       "2147483647 2147483648 4294967295 4294967296 9999999999 99999999999 1000 1001 0 ",
@@ -508,15 +522,24 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
       "000000000012 +00000000012 -000000000000 0000000000000012 +000000000000012 ",
       "00000000000000012 +0000000000000012 999999999999 000002147483648 00000000001048577 7 ",
   };
+  // Each among plain numbers, with a whole window after it whatever the cut, where windows
+  // read it at every place: a '+' that
+  // begins no number or follows a digit or a '+', and the longest numbers a window takes (a
+  // '+' and fifteen digits, or fifteen) next to longer ones and those out of range.
+  const std::string around = "1 22 333 4444 55555 6 77 888 9999 ";
+  for (const char* odd : {"12+34", "1+ 2", "+ 3", "++4", "+\n5", "6+", "+", "+7+", "8 +9 +",
+                          "000000000000012 +000000000000012 0000000000000012 +0000000000000012",
+                          "00000000000000012 123456789012345 000002147483648 +000002147483647"}) {
+    cases.push_back(around + around + odd + " " + around + around + around + around);
+  }
   uint32_t seed = 1;
   for (const std::string& text : cases) {
     for (const Setting& range : kRanges) {
-      for (unsigned shift = 0; shift < 64; ++shift) {
-        const std::string shifted = std::string(shift, ' ') + text;
-        for (size_t cut = 0; cut <= 70 && cut < shifted.size(); ++cut) {
+      for (unsigned shift = 0; shift < kShifts; ++shift) {
+        const std::string block = shifted(shift, text);
+        for (size_t cut = 0; cut <= 70 && cut < block.size(); ++cut) {
           const Fence fence = (shift + cut) % 2 == 0 ? Fence::after : Fence::before;
-          expectAsReference(GetParam(), shifted.substr(0, shifted.size() - cut), fence, range,
-                            ++seed);
+          expectAsReference(GetParam(), block.substr(0, block.size() - cut), fence, range, ++seed);
           if (HasFailure()) return;
         }
       }
