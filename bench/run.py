@@ -333,14 +333,19 @@ def random_queries(n, q, form, seed=1):
 
 
 def signed(v):
-    """+123: a sign, which the windows of a wide kernel leave to the portable kernel."""
+    """+123: a sign before every number."""
     return f"+{v}"
 
 
 def zero_padded(v):
-    """000000000123: 12 characters, more than any 32-bit number's ten digits, which the
-    windows of a wide kernel leave to the portable kernel."""
+    """000000000123: 12 characters, more than any 32-bit number's ten digits."""
     return str(v).zfill(12)
+
+
+def padded16(v):
+    """0000000000000123: 16 characters, which the portable kernel takes in bulk and the
+    windows of a wide kernel, which take fifteen digits at most, leave to it."""
+    return str(v).zfill(16)
 
 
 # The machine and micro_bench ------------------------------------------------------------
@@ -583,8 +588,8 @@ PAGE = Page()
 
 class Targets:
     """The targets' lines: ok, MISS, or skip with the reason where what a target names is
-    not here; and the goals of work still open, met or open, which judge nothing. A quick run
-    prints them for its figures but judges nothing: its exit status is 0."""
+    not here. A quick run prints them for its figures but judges nothing: its exit status
+    is 0."""
 
     def __init__(self, quick):
         self.quick = quick
@@ -595,11 +600,6 @@ class Targets:
 
     def skip(self, text, reason):
         self.lines.append(("skip", f"{text}: {reason}"))
-
-    def goal(self, ok, text):
-        """A goal of work still open: printed with its figure, "met" or "open", and never part
-        of the verdict until it is met and made a target."""
-        self.lines.append(("met" if ok else "open", text))
 
     def count(self, word):
         return sum(1 for status, _ in self.lines if status == word)
@@ -692,7 +692,7 @@ N_TRI, Q_TRI = 1 << 20, 10_000_000
 N_GCD = 10_000_000
 N_MIXED = 3_000_000  # the numbers, or the queries, of each mixed input
 DENSITIES = (2, 4, 5, 16, 32, 64, 256)  # in a mixed input, 1 token in K stops every window
-FORM_DENSITIES = (5, 16, 32, 64)  # the mixes timed against the same tokens written plain
+FORM_DENSITIES = (5, 16, 32, 64)  # 1 in K signed or padded, against the same tokens plain
 N_BIG = 50_000_000
 SEPARATORS = {"crlf": "CR LF", "double": "separators doubled"}
 # The avx512 build keeps up with this commit's, built from its sources with the same kernel
@@ -776,30 +776,37 @@ def headline_inputs(b):
 
 def mixed_inputs(b):
     """The inputs where some tokens stop the windows of every wide kernel, which leave them to
-    the portable kernel: a sign, or zeros past ten digits. [(key, program, what it holds,
-    path)]: for each program, 1 token in K of each density, a sign and zeros in turn, the
-    others plain; and for dropone_linear every number signed and every number zero-padded."""
+    the portable kernel: numbers zero-padded to 16 characters. [(key, program, what it holds,
+    path)]: for each program, 1 token in K of each density so, the others plain; for
+    dropone_linear also every number so, and every number signed and every number zero-padded
+    to 12 characters, which the windows take."""
     mixed = [("gcd signed", "dropone_linear", "every number signed (+123)",
               b.gcd_formed(N_MIXED, Form("signed", 1, (signed,)))),
              ("gcd zeros", "dropone_linear", "every number zero-padded to 12 characters",
-              b.gcd_formed(N_MIXED, Form("zeros", 1, (zero_padded,))))]
-    forms = [(k, Form(f"mixed{k}", k, (signed, zero_padded))) for k in DENSITIES]
-    mixed += [(f"gcd 1/{k}", "dropone_linear", f"1 number in {k} signed or zero-padded",
-               b.gcd_formed(N_MIXED, form)) for k, form in forms]
-    mixed += [(f"tri 1/{k}", "isosceles", f"1 vertex number in {k} signed or zero-padded",
+              b.gcd_formed(N_MIXED, Form("zeros", 1, (zero_padded,)))),
+             ("gcd padded16", "dropone_linear", "every number zero-padded to 16 characters",
+              b.gcd_formed(N_MIXED, Form("padded16", 1, (padded16,))))]
+    forms = [(k, Form(f"stops{k}", k, (padded16,))) for k in DENSITIES]
+    mixed += [(f"gcd stops 1/{k}", "dropone_linear",
+               f"1 number in {k} zero-padded to 16 characters", b.gcd_formed(N_MIXED, form))
+              for k, form in forms]
+    mixed += [(f"tri stops 1/{k}", "isosceles",
+               f"1 vertex number in {k} zero-padded to 16 characters",
                b.triangles_formed(N_TRI, N_MIXED, form)) for k, form in forms]
     return mixed
 
 
 def form_inputs(b, mixed):
     """The token forms against the same tokens written plain: [(key, program, what, path,
-    the plain input's path)], for dropone_linear every number signed, every number padded
-    and the mixes of FORM_DENSITIES (of `mixed`), and for isosceles every vertex number
-    signed and every one padded."""
+    the plain input's path)], for dropone_linear every number signed and every number padded
+    to 12 characters (of `mixed`) and 1 number in K of each in turn for K in FORM_DENSITIES,
+    and for isosceles every vertex number signed and every one padded."""
     plain_gcd = b.gcd_formed(N_MIXED, PLAIN)
     cases = [(key, program, what, path, plain_gcd) for key, program, what, path in mixed
-             if key in ("gcd signed", "gcd zeros")
-             or key in [f"gcd 1/{k}" for k in FORM_DENSITIES]]
+             if key in ("gcd signed", "gcd zeros")]
+    cases += [(f"gcd 1/{k}", "dropone_linear", f"1 number in {k} signed or zero-padded",
+               b.gcd_formed(N_MIXED, Form(f"mixed{k}", k, (signed, zero_padded))), plain_gcd)
+              for k in FORM_DENSITIES]
     plain_tri = b.triangles_formed(N_TRI, N_MIXED, PLAIN)
     for name, what, form in (("signed", "every vertex number signed", signed),
                              ("zeros", "every vertex number zero-padded to 12 characters",
@@ -1126,8 +1133,9 @@ def side_by_side(b, kn, per_number, inputs, mixed):
         header += [k] + (["vs portable"] if "portable" in kn.builds else [])
     table(header, rows, question="Does any mix of tokens read slower on a wide kernel?",
           note=f"Each kernel build on the mixed inputs, {N_MIXED:,} numbers or queries each "
-               "(isosceles n = 2^20), where a sign (+123) or zeros past ten characters stop "
-               "every bulk read though the program takes the token; median wall time of "
+               "(isosceles n = 2^20): numbers zero-padded to 16 characters stop the windows of "
+               "every wide kernel, and the portable kernel takes them; every number signed or "
+               "padded to 12 characters the windows take. Median wall time of "
                f"{len(series)} series; against the portable build the median of the series' "
                "ratios.")
     return kr, series
@@ -1262,24 +1270,22 @@ def memory_targets(t, results):
                     f"{name} peak memory at most {mib(memory)}: {mib(results[name]['peak'])}")
 
 
-# The goals of the token forms in dropone_linear, against the same tokens written plain: at
-# most these.
+# The token forms in dropone_linear against the same tokens written plain: at most these.
 FORM_LIMITS = {"gcd signed": 3.0, "gcd zeros": 3.0, "gcd 1/5": 3.0, "gcd 1/16": 3.0,
                "gcd 1/32": 1.5, "gcd 1/64": 1.5}
 FORM_STREAM = 10.0  # and every one at least this many times faster than the stream baseline
 
 
 def form_targets(t, cases, figures):
-    """dropone_linear on every form against its plain tokens and the stream baseline: goals of
-    the work on the token forms, not yet targets."""
+    """dropone_linear on every form against its plain tokens and the stream baseline."""
     for key, program, what, _, _ in cases:
         if key not in FORM_LIMITS:
             continue
         vs_plain, vs_stream = figures[key]
-        t.goal(vs_plain <= FORM_LIMITS[key],
+        t.check(vs_plain <= FORM_LIMITS[key],
                 f"{program} on {what} at most {FORM_LIMITS[key]:g}x the time of the same tokens "
                 f"written plain: {vs_plain:.2f}x")
-        t.goal(vs_stream >= FORM_STREAM,
+        t.check(vs_stream >= FORM_STREAM,
                 f"{program} on {what} at least {FORM_STREAM:g}x faster than the stream "
                 f"baseline: {vs_stream:.1f}x")
 
