@@ -118,14 +118,15 @@ inline size_t handOver(Cursor& c, Cursor tail, bool took, const char* start, siz
 // `odd` tokens that windows do not take, and windows start again just after the last: as far
 // as can be from the next such token. A call of windows that takes kFew tokens costs about
 // what the portable kernel does on them, its set-up and the window it gives up on included
-// (bench/README.md): one that takes fewer doubles `odd`, one that takes none multiplies it by
-// sixteen, up to kMostOdd, so that where such tokens are dense the cost of trying windows is
-// spread over hundreds of tokens; one that takes as many halves it. An input whose windows take
-// about kFew costs the same either way. The portable kernel also ends after kMostPortable tokens,
-// so that windows read again soon once such tokens end.
+// (bench/README.md): one that takes fewer multiplies `odd` by four, up to kMostOdd, and one
+// that takes none makes it kMostOdd, so that where such tokens are dense the cost of trying
+// windows is spread over hundreds of tokens; one that takes as many halves it. An input whose
+// windows take about kFew costs the same either way. The portable kernel also ends after
+// kMostPortable tokens, so that windows read again soon once such tokens end; where every
+// token is such, it then reads kMostPortable between two tries.
 inline constexpr size_t kFew = 16;
-inline constexpr size_t kMostOdd = 256;
 inline constexpr size_t kMostPortable = 1024;
+inline constexpr size_t kMostOdd = kMostPortable;
 
 // How a kernel that reads in windows begins: the portable kernel takes the first token (a
 // read that stops there is then its own at once), and then every next token while the
@@ -151,7 +152,7 @@ inline size_t leadIn(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint32_t 
     const size_t took = windows(c, out + got, max - got, lo, hi);
     got += took;
     if (got == max) return got;
-    odd = took >= kFew ? (odd + 1) / 2 : std::min(odd * (took == 0 ? 16 : 2), kMostOdd);
+    odd = took >= kFew ? (odd + 1) / 2 : took == 0 ? kMostOdd : std::min(odd * 4, kMostOdd);
     const size_t room = max - got < kMostPortable ? max - got : kMostPortable;
     got += readPortableUntil(c, out + got, room, lo, hi, odd);
     // Just after a token with room left: past `odd` such tokens, or kMostPortable tokens;
