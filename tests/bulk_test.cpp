@@ -433,9 +433,9 @@ TEST_P(BulkKernel, RandomTokensAtEveryOffset) {
   }
 }
 
-// Long stretches of numbers in range (some signed or padded, which windows leave to the
-// portable kernel) with a rare stop among them, so that reads of every length up to the
-// kernels' largest, and their chunks' edges, stop at every place.
+// Long stretches of numbers in range (some signed or padded, up to sixteen digits, which
+// windows leave to the portable kernel) with a rare stop among them, so that reads of every
+// length up to the kernels' largest, and their chunks' edges, stop at every place.
 TEST_P(BulkKernel, LongRunsWithRareStops) {
   for (const Setting& range : kRanges) {
     for (const unsigned oddOneIn : {60u, 250u, 1000u}) {
