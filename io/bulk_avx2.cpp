@@ -63,61 +63,52 @@ struct Simd : Conversion {
     Tally lineEnds;
   };
 
-  IO_SIMD_INLINE Classes classify(const char* p) {
+  IO_SIMD_INLINE __m256i load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  // Each byte's class, all ones where it holds: a byte b is a digit when b + (128 - '0'),
+  // wrapping, is below -128 + 10 as a signed byte; whitespace as kSpaceByLowBits tells.
+  IO_SIMD_INLINE __m256i digitBytes(__m256i bytes) {
+    return _mm256_cmpgt_epi8(
+        _mm256_set1_epi8(static_cast<char>(0x80 + 10)),
+        _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80 - '0'))));
+  }
+  IO_SIMD_INLINE __m256i spaceBytes(__m256i bytes) {
     const __m256i spaces = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
-    // A byte b is a digit when b + (128 - '0'), wrapping, is below -128 + 10 as a signed byte.
-    const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
-    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i rear = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i digitFront = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(front, toDigits));
-    const __m256i digitRear = _mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(rear, toDigits));
-    const __m256i clean = _mm256_and_si256(
-        _mm256_or_si256(digitFront, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, front), front)),
-        _mm256_or_si256(digitRear, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, rear), rear)));
-    const uint64_t digits = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(digitRear))} << 32 |
-                            static_cast<uint32_t>(_mm256_movemask_epi8(digitFront));
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, bytes), bytes);
+  }
+  // The byte masks of two halves as one 64-bit mask, the first lowest.
+  IO_SIMD_INLINE uint64_t bits(__m256i front, __m256i rear) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(rear))} << 32 |
+           static_cast<uint32_t>(_mm256_movemask_epi8(front));
+  }
+
+  IO_SIMD_INLINE Classes classify(const char* p) {
+    const __m256i front = load(p);
+    const __m256i rear = load(p + 32);
+    const __m256i digitFront = digitBytes(front);
+    const __m256i digitRear = digitBytes(rear);
+    const __m256i clean = _mm256_and_si256(_mm256_or_si256(digitFront, spaceBytes(front)),
+                                           _mm256_or_si256(digitRear, spaceBytes(rear)));
     // Each byte less the count of '\n' at its place in the two halves.
     const __m256i nl = _mm256_set1_epi8('\n');
     const __m256i lines =
         _mm256_add_epi8(_mm256_cmpeq_epi8(front, nl), _mm256_cmpeq_epi8(rear, nl));
     const __m256i zero = _mm256_setzero_si256();
-    return {digits, _mm256_movemask_epi8(clean) == -1,
+    return {bits(digitFront, digitRear), _mm256_movemask_epi8(clean) == -1,
             _mm256_sad_epu8(_mm256_sub_epi8(zero, lines), zero)};
   }
 
-  IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
-    const __m256i nl = _mm256_set1_epi8('\n');
-    const auto front = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), nl)));
-    const auto rear = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), nl)));
-    return uint64_t{rear} << 32 | front;
+  IO_SIMD_INLINE uint64_t equal(const char* p, char b) {
+    const __m256i v = _mm256_set1_epi8(b);
+    return bits(_mm256_cmpeq_epi8(load(p), v), _mm256_cmpeq_epi8(load(p + 32), v));
   }
-
-  struct Signs {
-    uint64_t plus;
-    uint64_t other;  // neither a digit, whitespace nor '+'
-  };
-  IO_SIMD_INLINE Signs signs(const char* p) {
-    const __m256i spaces = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
-    const __m256i toDigits = _mm256_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m256i digitsEnd = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
-    const __m256i plus = _mm256_set1_epi8('+');
-    uint64_t plusAt = 0;
-    uint64_t known = 0;
-    for (int half = 0; half < 2; ++half) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
-      const __m256i isPlus = _mm256_cmpeq_epi8(bytes, plus);
-      const __m256i either = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpgt_epi8(digitsEnd, _mm256_add_epi8(bytes, toDigits)), isPlus),
-          _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaces, bytes), bytes));
-      plusAt |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isPlus))} << (32 * half);
-      known |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(either))} << (32 * half);
-    }
-    return {plusAt, ~known};
+  IO_SIMD_INLINE uint64_t digitsOrSpaces(const char* p) {
+    const __m256i front = load(p);
+    const __m256i rear = load(p + 32);
+    return bits(_mm256_or_si256(digitBytes(front), spaceBytes(front)),
+                _mm256_or_si256(digitBytes(rear), spaceBytes(rear)));
   }
 
   IO_SIMD_INLINE Tally noLineEnds() { return _mm256_setzero_si256(); }

@@ -79,35 +79,31 @@ struct Simd {
     __m512i here;  // each byte less '0'
   };
 
-  IO_AVX512_INLINE static Classes classify(const char* p) {
+  // The digits among 64 bytes, from each byte less '0' (`here`), and the whitespace, as
+  // kSpaceByLowBits tells.
+  IO_AVX512_INLINE static uint64_t digitMask(__m512i here) {
+    return _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
+  }
+  IO_AVX512_INLINE static uint64_t spaceMask(__m512i bytes) {
     const __m512i spaces =
         everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
-    const __m512i bytes = _mm512_loadu_si512(p);
-    const __m512i here = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-    const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(here, _mm512_set1_epi8(10)));
-    const uint64_t space =
-        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
-    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
-    return {digit, (digit | space) == ~uint64_t{0}, std::popcount(newline), here};
+    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
   }
 
-  IO_AVX512_INLINE static uint64_t lineEnds(const char* p) {
-    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n')));
-  }
-  struct Signs {
-    uint64_t plus;
-    uint64_t other;  // neither a digit, whitespace nor '+'
-  };
-  IO_AVX512_INLINE static Signs signs(const char* p) {
-    const __m512i spaces =
-        everyQuarter(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data())));
+  IO_AVX512_INLINE static Classes classify(const char* p) {
     const __m512i bytes = _mm512_loadu_si512(p);
-    const uint64_t digit = _cvtmask64_u64(_mm512_cmplt_epu8_mask(
-        _mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(10)));
-    const uint64_t space =
-        _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(spaces, bytes), bytes));
-    const uint64_t plus = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')));
-    return {plus, ~(digit | space | plus)};
+    const __m512i here = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const uint64_t digit = digitMask(here);
+    const uint64_t newline = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')));
+    return {digit, (digit | spaceMask(bytes)) == ~uint64_t{0}, std::popcount(newline), here};
+  }
+
+  IO_AVX512_INLINE static uint64_t equal(const char* p, char b) {
+    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(b)));
+  }
+  IO_AVX512_INLINE static uint64_t digitsOrSpaces(const char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    return digitMask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0'))) | spaceMask(bytes);
   }
 
   IO_AVX512_INLINE static Tally noLineEnds() { return 0; }

@@ -42,9 +42,17 @@ struct Simd {
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(abcd, abcd)), 0);
   }
 
-  IO_SIMD_INLINE Classes classify(const char* p) {
+  // Each byte's class, all ones where it holds: a digit less '0' is below 10; whitespace as
+  // kSpaceByLowBits tells, from the low four bits.
+  IO_SIMD_INLINE uint8x16_t digitBytes(uint8x16_t bytes) {
+    return vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
+  }
+  IO_SIMD_INLINE uint8x16_t spaceBytes(uint8x16_t bytes) {
     const uint8x16_t spaces = vld1q_u8(kSpaceByLowBits.data());
-    const uint8x16_t lowBits = vdupq_n_u8(0x0f);
+    return vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, vdupq_n_u8(0x0f))), bytes);
+  }
+
+  IO_SIMD_INLINE Classes classify(const char* p) {
     const uint8x16_t nl = vdupq_n_u8('\n');
     uint8x16_t digit[4];
     uint8x16_t clean = vdupq_n_u8(0xff);
@@ -52,38 +60,25 @@ struct Simd {
     for (int k = 0; k < 4; ++k) {
       const uint8x16_t bytes = load(p + 16 * k);
       lines = vsubq_u8(lines, vceqq_u8(bytes, nl));
-      digit[k] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
-      const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
-      clean = vandq_u8(clean, vorrq_u8(digit[k], space));
+      digit[k] = digitBytes(bytes);
+      clean = vandq_u8(clean, vorrq_u8(digit[k], spaceBytes(bytes)));
     }
     return {bits(digit[0], digit[1], digit[2], digit[3]), vminvq_u8(clean) == 0xff,
             vpaddlq_u8(lines)};
   }
 
-  IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
-    const uint8x16_t nl = vdupq_n_u8('\n');
-    return bits(vceqq_u8(load(p), nl), vceqq_u8(load(p + 16), nl), vceqq_u8(load(p + 32), nl),
-                vceqq_u8(load(p + 48), nl));
+  IO_SIMD_INLINE uint64_t equal(const char* p, char b) {
+    const uint8x16_t v = vdupq_n_u8(static_cast<uint8_t>(b));
+    return bits(vceqq_u8(load(p), v), vceqq_u8(load(p + 16), v), vceqq_u8(load(p + 32), v),
+                vceqq_u8(load(p + 48), v));
   }
-
-  struct Signs {
-    uint64_t plus;
-    uint64_t other;  // neither a digit, whitespace nor '+'
-  };
-  IO_SIMD_INLINE Signs signs(const char* p) {
-    const uint8x16_t spaces = vld1q_u8(kSpaceByLowBits.data());
-    const uint8x16_t lowBits = vdupq_n_u8(0x0f);
-    uint8x16_t isPlus[4];
-    uint8x16_t either[4];
+  IO_SIMD_INLINE uint64_t digitsOrSpaces(const char* p) {
+    uint8x16_t known[4];
     for (int k = 0; k < 4; ++k) {
       const uint8x16_t bytes = load(p + 16 * k);
-      isPlus[k] = vceqq_u8(bytes, vdupq_n_u8('+'));
-      const uint8x16_t digit = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
-      const uint8x16_t space = vceqq_u8(vqtbl1q_u8(spaces, vandq_u8(bytes, lowBits)), bytes);
-      either[k] = vorrq_u8(vorrq_u8(digit, space), isPlus[k]);
+      known[k] = vorrq_u8(digitBytes(bytes), spaceBytes(bytes));
     }
-    return {bits(isPlus[0], isPlus[1], isPlus[2], isPlus[3]),
-            ~bits(either[0], either[1], either[2], either[3])};
+    return bits(known[0], known[1], known[2], known[3]);
   }
 
   IO_SIMD_INLINE Tally noLineEnds() { return vdupq_n_u64(0); }

@@ -73,14 +73,21 @@ struct Simd : Conversion {
     return uint64_t{cd} << 32 | ab;
   }
 
-  // Written so that each two-operand instruction may overwrite its first operand, which is
-  // not needed again: the fewest register copies. Only the top bit of each byte counts.
-  IO_SIMD_INLINE Classes classify(const char* p) {
+  // Each byte's class, in the top bit of each byte (all that counts): a byte b is a digit
+  // when b + (128 - '0'), wrapping, is -128..-119 as a signed byte: then, and only then,
+  // adding 118 with saturation leaves it negative; whitespace as kSpaceByLowBits tells. Written
+  // so that each two-operand instruction may overwrite its first operand, which is not needed
+  // again: the fewest register copies.
+  IO_SIMD_INLINE __m128i digitBytes(__m128i bytes) {
+    return _mm_adds_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                         _mm_set1_epi8(118));
+  }
+  IO_SIMD_INLINE __m128i spaceBytes(__m128i bytes) {
     const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
-    // A byte b is a digit when b + (128 - '0'), wrapping, is -128..-119 as a signed byte:
-    // then, and only then, adding 118 with saturation leaves it negative.
-    const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i pastDigits = _mm_set1_epi8(118);
+    return _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
+  }
+
+  IO_SIMD_INLINE Classes classify(const char* p) {
     const __m128i nl = _mm_set1_epi8('\n');
     __m128i digit[4];
     __m128i clean = _mm_set1_epi8(-1);
@@ -88,41 +95,26 @@ struct Simd : Conversion {
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = load(p + 16 * k);
       lines = _mm_add_epi8(lines, _mm_cmpeq_epi8(bytes, nl));
-      digit[k] = _mm_adds_epi8(_mm_add_epi8(bytes, toDigits), pastDigits);
-      const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
-      clean = _mm_and_si128(clean, _mm_or_si128(space, digit[k]));
+      digit[k] = digitBytes(bytes);
+      clean = _mm_and_si128(clean, _mm_or_si128(spaceBytes(bytes), digit[k]));
     }
     const __m128i zero = _mm_setzero_si128();
     return {bits(digit[0], digit[1], digit[2], digit[3]), _mm_movemask_epi8(clean) == 0xffff,
             _mm_sad_epu8(_mm_sub_epi8(zero, lines), zero)};
   }
 
-  IO_SIMD_INLINE uint64_t lineEnds(const char* p) {
-    const __m128i nl = _mm_set1_epi8('\n');
-    return bits(_mm_cmpeq_epi8(load(p), nl), _mm_cmpeq_epi8(load(p + 16), nl),
-                _mm_cmpeq_epi8(load(p + 32), nl), _mm_cmpeq_epi8(load(p + 48), nl));
+  IO_SIMD_INLINE uint64_t equal(const char* p, char b) {
+    const __m128i v = _mm_set1_epi8(b);
+    return bits(_mm_cmpeq_epi8(load(p), v), _mm_cmpeq_epi8(load(p + 16), v),
+                _mm_cmpeq_epi8(load(p + 32), v), _mm_cmpeq_epi8(load(p + 48), v));
   }
-
-  struct Signs {
-    uint64_t plus;
-    uint64_t other;  // neither a digit, whitespace nor '+'
-  };
-  IO_SIMD_INLINE Signs signs(const char* p) {
-    const __m128i spaces = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpaceByLowBits.data()));
-    const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i pastDigits = _mm_set1_epi8(118);
-    const __m128i plus = _mm_set1_epi8('+');
-    __m128i isPlus[4];
-    __m128i either[4];
+  IO_SIMD_INLINE uint64_t digitsOrSpaces(const char* p) {
+    __m128i known[4];
     for (int k = 0; k < 4; ++k) {
       const __m128i bytes = load(p + 16 * k);
-      isPlus[k] = _mm_cmpeq_epi8(bytes, plus);
-      const __m128i digit = _mm_adds_epi8(_mm_add_epi8(bytes, toDigits), pastDigits);
-      const __m128i space = _mm_cmpeq_epi8(_mm_shuffle_epi8(spaces, bytes), bytes);
-      either[k] = _mm_or_si128(_mm_or_si128(digit, space), isPlus[k]);
+      known[k] = _mm_or_si128(digitBytes(bytes), spaceBytes(bytes));
     }
-    return {bits(isPlus[0], isPlus[1], isPlus[2], isPlus[3]),
-            ~bits(either[0], either[1], either[2], either[3])};
+    return bits(known[0], known[1], known[2], known[3]);
   }
 
   IO_SIMD_INLINE Tally noLineEnds() { return _mm_setzero_si128(); }

@@ -7,10 +7,9 @@
 //   Simd::classify(p)      the 64 bytes at p: their digit mask (`digits`), whether the window
 //                          is clean (every byte a digit or whitespace) and their '\n' counted
 //                          (`lineEnds`), a Simd::Classes
-//   Simd::lineEnds(p)      the mask of '\n' among the 64 bytes at p
-//   Simd::signs(p)         the 64 bytes at p: the mask of '+' among them (`plus`) and of the
-//                          bytes that are neither a digit, whitespace nor '+' (`other`), a
-//                          Simd::Signs; asked only of a window that is not clean
+//   Simd::equal(p, b)      the mask of the bytes equal to b among the 64 at p
+//   Simd::digitsOrSpaces(p)
+//                          the mask of the digits and whitespace among the 64 bytes at p
 //   Simd::noLineEnds(), Simd::add(t, lineEnds), Simd::total(t)
 //                          a Simd::Tally of no window, t with a window's '\n' added, and the
 //                          count of t
@@ -176,11 +175,11 @@ struct Scan {
 // a number's slot, as whitespace is, so the conversion reads past it.
 IO_VECTOR_INLINE bool signedClean(const char* p, uint64_t digit, uint64_t digitBefore,
                                   const char* end) {
-  const typename Simd::Signs sign = Simd::signs(p);
-  if (sign.other != 0) return false;
+  const uint64_t plus = Simd::equal(p, '+');
+  if ((Simd::digitsOrSpaces(p) | plus) != ~uint64_t{0}) return false;
   const uint64_t digitNext = p + 64 < end && isDigit(p[64]);
   const uint64_t digitAfter = digit >> 1 | digitNext << 63;
-  return (sign.plus & (digit << 1 | digitBefore | ~digitAfter)) == 0;
+  return (plus & (digit << 1 | digitBefore | ~digitAfter)) == 0;
 }
 
 // One window at s.p: its numbers (up to `room` when `limited`, else all, at most 32) into the
@@ -294,7 +293,7 @@ IO_VECTOR_INLINE bool chunkWindows(unsigned perWindow, Scan& s, const char* stop
 // The '\n' in the windows of 64 bytes from `from` up to `to`.
 IO_VECTOR_INLINE int64_t lineEndCount(const char* from, const char* to) {
   int64_t count = 0;
-  for (const char* q = from; q < to; q += 64) count += std::popcount(Simd::lineEnds(q));
+  for (const char* q = from; q < to; q += 64) count += std::popcount(Simd::equal(q, '\n'));
   return count;
 }
 
@@ -302,7 +301,7 @@ IO_VECTOR_INLINE int64_t lineEndCount(const char* from, const char* to) {
 IO_VECTOR_TARGET const char* lastLineEnd(const char* from, const char* to) {
   for (const char* q = to; q > from;) {
     q -= 64;
-    const uint64_t at = Simd::lineEnds(q);
+    const uint64_t at = Simd::equal(q, '\n');
     if (at != 0) return q + widthOf(at) - 1;
   }
   return nullptr;
@@ -421,7 +420,7 @@ IO_VECTOR_TARGET size_t readWindows(Cursor& c, int32_t* out, size_t max, uint32_
   if (taken.window != nullptr) {
     const unsigned lastEnd = widthOf(taken.ends) - 1;
     tail.p = taken.window + lastEnd;
-    const uint64_t lineEnd = Simd::lineEnds(taken.window) & (std::bit_floor(taken.ends) - 1);
+    const uint64_t lineEnd = Simd::equal(taken.window, '\n') & (std::bit_floor(taken.ends) - 1);
     const int64_t earlier = Simd::total(takenLineEnds) - lineEndCount(taken.window, takenEnd);
     tail.line = c.line + earlier + std::popcount(lineEnd);
     if (lineEnd != 0) {

@@ -530,7 +530,10 @@ TEST_P(BulkKernel, EdgeCasesAtEveryOffset) {
   for (const char* odd : {"12+34", "1+ 2", "+ 3", "++4", "+\n5", "6+", "+", "+7+", "8 +9 +",
                           "000000000000012 +000000000000012 0000000000000012 +0000000000000012",
                           "00000000000000012 123456789012345 000002147483648 +000002147483647"}) {
-    cases.push_back(around + around + odd + " " + around + around + around + around);
+    std::string text = around + around;
+    text.append(odd).append(" ");
+    for (int k = 0; k < 4; ++k) text += around;
+    cases.push_back(text);
   }
   uint32_t seed = 1;
   for (const std::string& text : cases) {
