@@ -133,9 +133,8 @@ struct Simd {
     // so the k-th of each compressed belong to one number, also when the room leaves ends out.
     // Its length, its end less its start, counts its digits in the window before too
     // (`trailing`). False, with `carried` unchanged, when one is longer than fifteen: the
-    // slots of the others hold every digit of their numbers, which start at most fifteen bytes
-    // before
-    // the window, inside the window before, held.
+    // slots of the others hold every digit of their numbers, which start at most fifteen
+    // bytes before the window, inside the window before, held.
     template <unsigned kPrefilled>
     IO_AVX512_INLINE static bool window(const char* /*p*/, const Classes& w, uint64_t ends,
                                         unsigned n, Carried& carried, unsigned char* slot) {

@@ -184,9 +184,9 @@ size_t readPortableUntil(Cursor& c, int32_t* out, size_t max, uint32_t lo, uint3
       break;
     }
     *o++ = static_cast<int32_t>(value);
-    const bool window = *p == '+' || (*p != '-' && after - p < 16);
+    const bool windowToken = *p == '+' || (*p != '-' && after - p < 16);
     p = after;
-    if (o == full || (!window && --odd == 0)) {
+    if (o == full || (!windowToken && --odd == 0)) {
       full = o;
       break;
     }

@@ -96,9 +96,9 @@ constexpr std::array<unsigned char, 17 + kFarthest> keepTable() {
 // (the whitespace after the number before; one before the window before counts as just
 // before that window, as no slot reaches so far back): what is left is whitespace and maybe
 // the number's '+', each less than 16, then its own digits, each as 16 + its value. A window
-// carries to the next whether it ends in a digit, and the end before the next window's first number
-// (less 64 than its place in the window before; -64 for none there, as every slot then starts after
-// it all the same).
+// carries to the next whether it ends in a digit, and the end before the next window's first
+// number (less 64 than its place in the window before; -64 for none there, as every slot then
+// starts after it all the same).
 template <typename S>
 struct Walk {
   struct Carried {
